@@ -1,0 +1,13 @@
+// Lines on standard output.
+#ifndef CALC_MATRIX_APP_OUTPUT_H_
+#define CALC_MATRIX_APP_OUTPUT_H_
+
+#include <string_view>
+
+// Writes `text` and a line feed to file descriptor 1 and hands them to the
+// system at once, so that every line printed before a later error is out
+// before that error is reported. A failed write raises EInOutError with the
+// system's error number.
+void PrintLine(std::string_view text);
+
+#endif  // CALC_MATRIX_APP_OUTPUT_H_

@@ -1,0 +1,18 @@
+// Parts of the text rules that tests reach beyond the public interface.
+#ifndef CALC_MATRIX_APP_TEXT_RULES_INTERNAL_H_
+#define CALC_MATRIX_APP_TEXT_RULES_INTERNAL_H_
+
+#include <string_view>
+
+// Sets the decimal separator directly, so that tests can use separators
+// whose locales may not be installed. The program itself only sets it
+// through ChooseDecimalSeparator.
+void SetDecimalSeparator(char separator);
+
+// TryParseReal with the digit value built by the straightforward extended
+// loop alone (v = v * 10 + digit for every digit, each step rounded), with
+// no integer fast path. Same syntax, scaling, rejection and overflow rules;
+// it serves as the reference that TryParseReal must match bit for bit.
+bool TryParseRealPlain(std::string_view field, double& value);
+
+#endif  // CALC_MATRIX_APP_TEXT_RULES_INTERNAL_H_

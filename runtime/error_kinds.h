@@ -1,0 +1,52 @@
+// Failures detected below the level of the error classes.
+//
+// A low-level check names its failure by a kind and calls RaiseKind. While
+// the error mapping is installed a kind becomes an error object of a fixed
+// class with a fixed message (converted into the locale's character set once,
+// at start-up); before it is installed or after it is removed the process
+// ends with the last-resort line instead.
+#ifndef CALC_MATRIX_RUNTIME_ERROR_KINDS_H_
+#define CALC_MATRIX_RUNTIME_ERROR_KINDS_H_
+
+enum class ErrorKind {
+  kOutOfMemory,
+  kDivByZero,
+  kRangeError,
+  kIntOverflow,
+  kInvalidOp,
+  kZeroDivide,
+  kOverflow,
+  kUnderflow,
+  kAccessViolation,
+  kPrivilege,
+  kStackOverflow,
+  kControlC,
+  kQuit,
+  kCodesetConversion,
+  kInOutError,
+};
+
+// Raises the error of `kind` at `address`. For kInOutError the pending error
+// number is taken from errno (and errno is cleared).
+[[noreturn]] void RaiseKind(ErrorKind kind, const void* address);
+
+// The error of `kind` as it comes from signal `signal_number`. For an access
+// violation, `fault_code` and `fault_data` are the faulting instruction and
+// the data address it touched.
+[[noreturn]] void RaiseSignalKind(ErrorKind kind, int signal_number,
+                                  const void* address,
+                                  const void* fault_code = nullptr,
+                                  const void* fault_data = nullptr);
+
+// Raises EInOutError for error number `error_number` at `address`.
+[[noreturn]] void RaiseInOutError(int error_number, const void* address);
+
+// Converts the messages of the kinds, makes the out-of-memory error and puts
+// the mapping in force (including the new-handler). Fails with the
+// last-resort line for ECodesetConversion when the texts cannot be
+// converted.
+void InstallErrorMapping();
+void RemoveErrorMapping();
+bool ErrorMappingInstalled();
+
+#endif  // CALC_MATRIX_RUNTIME_ERROR_KINDS_H_

@@ -1,0 +1,3 @@
+#include "runtime/errors.h"
+
+const void* CodeAddress() { return __builtin_return_address(0); }
