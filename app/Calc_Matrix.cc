@@ -11,6 +11,7 @@
 #include "app/text_rules.h"
 #include "core/Matrix.h"
 #include "runtime/message_format.h"
+#include "runtime/signal_traps.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void Calc(const std::string& path) {
   }
 
   for (int32_t k = 1; k <= count; ++k) {
+    CheckPendingSignal();
     SplitFields(lines.Get(k), fields);
     const int32_t row = k - 1;
     if (fields.Count() < count + 1) {

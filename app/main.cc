@@ -10,6 +10,7 @@
 #include "runtime/failure_report.h"
 #include "runtime/fpu_mode.h"
 #include "runtime/locale_text.h"
+#include "runtime/signal_traps.h"
 
 int main(int argc, char** argv) {
   setlocale(LC_ALL, "");
@@ -17,9 +18,13 @@ int main(int argc, char** argv) {
   InstallErrorMapping();
   AddShutdownStep(RemoveErrorMapping);
   try {
+    AddShutdownStep(RestoreSignals);
+    TrapSignals();
     AdoptLocaleForReports();
     ChooseDecimalSeparator();
     Calc(argc > 1 ? argv[1] : "");
+    // An interrupt that came after the run's last check is still its error.
+    CheckPendingSignal();
   } catch (const Exception& error) {
     ReportUncaughtError(error);
   }

@@ -7,8 +7,10 @@
 
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
+#include "runtime/signal_traps.h"
 
 void PrintLine(std::string_view text) {
+  CheckPendingSignal();
   static const char kLineFeed = '\n';
   iovec parts[2] = {
       {const_cast<char*>(text.data()), text.size()},
@@ -19,7 +21,12 @@ void PrintLine(std::string_view text) {
   while (part_count > 0) {
     ssize_t written = writev(STDOUT_FILENO, part, part_count);
     if (written < 0) {
-      if (errno == EINTR) continue;
+      // A trapped signal interrupted the write: its error is raised here;
+      // the write is retried only when none is pending.
+      if (errno == EINTR) {
+        CheckPendingSignal();
+        continue;
+      }
       RaiseKind(ErrorKind::kInOutError, CodeAddress());
     }
     // A short write: go on with the bytes not yet taken.

@@ -20,6 +20,7 @@
 #include "runtime/errors.h"
 #include "runtime/locale_text.h"
 #include "runtime/message_format.h"
+#include "runtime/signal_traps.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void SplitLines(const char* text, const char* end, TStringList& lines) {
   const char* next_lf = find(p, '\n');
   const char* next_cr = find(p, '\r');
   while (p < end) {
+    CheckPendingSignal();
     if (next_lf < p) next_lf = find(p, '\n');
     if (next_cr < p) next_cr = find(p, '\r');
     const char* stop = next_lf < next_cr ? next_lf : next_cr;
@@ -242,11 +244,15 @@ int HexDigitValue(char c) {
 
 void LoadLines(const std::string& path, TStringList& lines) {
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; such a
-  // file is refused below, and reads of regular files ignore the flag.
+  // file is refused below, and reads of regular files ignore the flag. A
+  // call cut short by a trapped signal raises that signal's error, and is
+  // repeated only when none is pending.
   int fd;
-  do {
+  for (;;) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EINTR) break;
+    CheckPendingSignal();
+  }
   if (fd < 0) RaiseOpenError(path, errno);
   FileCloser closer(fd);
 
@@ -269,7 +275,10 @@ void LoadLines(const std::string& path, TStringList& lines) {
       const size_t want = length - done < kMaxRead ? length - done : kMaxRead;
       const ssize_t got = ::read(fd, buffer.get() + done, want);
       if (got < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR) {
+          CheckPendingSignal();
+          continue;
+        }
         RaiseOpenError(path, errno);
       }
       if (got == 0) RaiseOpenError(path, EIO);

@@ -8,6 +8,7 @@
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
 #include "runtime/message_format.h"
+#include "runtime/signal_traps.h"
 
 namespace {
 
@@ -109,6 +110,10 @@ bool Eliminate(TMatrix& matrix) {
     const double* const pivot_row = rows[k];
     const long double pivot = pivot_row[k];
     for (int32_t r = 0; r < row_count; ++r) {
+      // An interrupt is raised between rows: one check per row of col_count
+      // element updates costs nothing measurable, and a large system still
+      // answers within a row's work.
+      CheckPendingSignal();
       if (r == k) continue;
       double* const row = rows[r];
       const double factor = row[k];

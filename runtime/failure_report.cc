@@ -10,6 +10,7 @@
 
 #include "runtime/locale_text.h"
 #include "runtime/message_format.h"
+#include "runtime/signal_traps.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ std::string FormatFailureReport(const Exception& error) {
 }
 
 void ReportUncaughtError(const Exception& error) {
+  // The process is ending with this error: an interrupt that came while it
+  // was on its way, or that comes from now on, is dropped.
+  DropPendingSignals();
   std::string report;
   try {
     report = FormatFailureReport(error);

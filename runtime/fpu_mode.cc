@@ -7,6 +7,14 @@ void SetFpuMode() {
   fpu_control_t mode = (_FPU_DEFAULT & ~(_FPU_EXTENDED | _FPU_DOUBLE |
                                          _FPU_SINGLE | _FPU_RC_ZERO)) |
                        _FPU_EXTENDED | _FPU_RC_NEAREST | 0x3F;
-  __asm__ volatile("fnclex");
+  // Empties the register stack too: after a fault it may hold the operands
+  // of the interrupted computation, which nothing will pop.
+  __asm__ volatile("fninit");
   _FPU_SETCW(mode);
+#if defined(__SSE__)
+  // Round to nearest, all six exceptions masked, no flush to zero, flags
+  // clear: the power-on value.
+  const unsigned sse_mode = 0x1F80;
+  __asm__ volatile("ldmxcsr %0" : : "m"(sse_mode));
+#endif
 }

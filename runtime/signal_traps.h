@@ -1,0 +1,65 @@
+// Traps for SIGINT, SIGFPE, SIGSEGV, SIGILL, SIGBUS and SIGQUIT.
+//
+// A trapped signal never raises anything inside the trap. It picks the
+// error kind and arranges for the error to be raised in ordinary execution:
+//
+//  - A fault of an instruction of the program (the kernel sent SIGFPE,
+//    SIGSEGV, SIGBUS or SIGILL because an instruction failed) is raised at
+//    that instruction: the trap redirects the interrupted context into a
+//    routine that raises the error as if the faulting instruction had, so the
+//    clean-up of every interrupted frame runs as for any other error. This
+//    needs the whole program built with -fnon-call-exceptions (every
+//    instruction that can fault may throw) and -mno-red-zone (the trap
+//    pushes a return address below the interrupted stack pointer).
+//
+//  - A signal sent from outside (SIGINT, SIGQUIT, or a fault signal sent by
+//    kill or sigqueue) may interrupt any instruction, inside malloc or the C
+//    library too, where raising is not safe. The trap only records it as
+//    pending; the program raises it at its next safe point: a call of
+//    CheckPendingSignal in the loops that read, split, eliminate and print,
+//    and at every blocking call that returns EINTR.
+//
+// Errors from a trap carry the signal number, so that EndProcess ends the
+// process by the same signal after RestoreSignals.
+#ifndef CALC_MATRIX_RUNTIME_SIGNAL_TRAPS_H_
+#define CALC_MATRIX_RUNTIME_SIGNAL_TRAPS_H_
+
+#include <atomic>
+
+// Installs the six traps, saving the dispositions they replace. Raises
+// Exception when sigaction refuses one; the traps installed before it stay
+// until RestoreSignals.
+void TrapSignals();
+
+// Gives each signal back its saved disposition where our trap is still its
+// handler.
+void RestoreSignals();
+
+// Stops honouring signals from outside: one pending now is dropped, and
+// those arriving later are ignored. Called when an error is about to be
+// reported, so that an interrupt during the report or the shutdown steps
+// cannot start a second error.
+void DropPendingSignals();
+
+namespace signal_traps_internal {
+
+// 0: nothing pending; > 0: the number of the pending signal; < 0: a trap is
+// recording one, or signals from outside are no longer honoured.
+extern std::atomic<int> g_pending_signal;
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Raises the error of the pending signal (cold path of CheckPendingSignal).
+void RaisePendingSignal();
+
+}  // namespace signal_traps_internal
+
+// Raises the error of a signal that arrived from outside since the last
+// check, if any. One load and a branch: cheap enough for once per line or
+// row, not for an innermost arithmetic loop.
+inline void CheckPendingSignal() {
+  if (signal_traps_internal::g_pending_signal.load(
+          std::memory_order_relaxed) > 0) [[unlikely]]
+    signal_traps_internal::RaisePendingSignal();
+}
+
+#endif  // CALC_MATRIX_RUNTIME_SIGNAL_TRAPS_H_
