@@ -1,0 +1,42 @@
+// Helpers shared by the benchmarks: medians, a clock, generated equation
+// files and child processes.
+#ifndef CALC_MATRIX_BENCH_BENCH_UTIL_H_
+#define CALC_MATRIX_BENCH_BENCH_UTIL_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Monotonic time in seconds.
+double Now();
+
+// The median of `values` (the mean of the middle two for an even count);
+// 0 for none.
+double Median(std::vector<double> values);
+
+// The path of the generated equation file for n unknowns (seed 1), written
+// once per process into a private directory that is removed at exit.
+const std::string& EquationFile(int n);
+
+// Size of the file at `path` in bytes, or -1.
+int64_t FileSize(const std::string& path);
+
+// Runs `argv` (argv[0] is the program's path) as a child process with
+// standard output sent to `stdout_path` (created or truncated) and waits
+// for it. Returns the wall time from the start to the reaped end, or a
+// negative value if the child could not be started or did not exit with
+// status 0.
+double RunChild(const std::vector<std::string>& argv,
+                const std::string& stdout_path = "/dev/null");
+
+// Number of line feeds in the file at `path`.
+int64_t CountLines(const std::string& path);
+
+// A scratch file path in the private directory.
+std::string ScratchPath(const std::string& name);
+
+}  // namespace bench
+
+#endif  // CALC_MATRIX_BENCH_BENCH_UTIL_H_

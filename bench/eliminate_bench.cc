@@ -1,0 +1,136 @@
+// Eliminate against the same elimination written as a bare loop over plain
+// arrays: identical pivoting and x87 arithmetic, none of the checks the
+// program makes (overflow at the store, interruption). The ratio of the two
+// times is the cost of those checks and of the program's data layout.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "core/Matrix.h"
+#include "tools/equation_file.h"
+
+namespace {
+
+// The floor: Gauss-Jordan elimination with partial pivoting as Eliminate
+// does it, over an array of row pointers.
+bool ReferenceEliminate(double** rows, int row_count, int col_count) {
+  for (int k = 0; k < row_count; ++k) {
+    int pivot_index = k;
+    double best = std::fabs(rows[k][k]);
+    for (int r = k + 1; r < row_count; ++r) {
+      const double magnitude = std::fabs(rows[r][k]);
+      if (magnitude > best) {
+        best = magnitude;
+        pivot_index = r;
+      }
+    }
+    if (best == 0.0) return false;
+    std::swap(rows[k], rows[pivot_index]);
+
+    const double* const pivot_row = rows[k];
+    const long double pivot = pivot_row[k];
+    for (int r = 0; r < row_count; ++r) {
+      if (r == k) continue;
+      double* const row = rows[r];
+      const double factor = row[k];
+      if (factor == 0.0) continue;
+      const long double f = factor;
+      row[k] = +0.0;
+      for (int j = k + 1; j < col_count; ++j)
+        row[j] = static_cast<double>(static_cast<long double>(row[j]) -
+                                     (f * pivot_row[j]) / pivot);
+    }
+  }
+  return true;
+}
+
+// A random n x (n + 1) augmented matrix with entries in [-1, 1), row-major.
+// No diagonal dominance, so pivoting exchanges rows as it would on real
+// data.
+std::vector<double> RandomAugmented(int n) {
+  equation_file::Random random(42);
+  std::vector<double> values(static_cast<size_t>(n) * (n + 1));
+  for (double& value : values)
+    value = std::ldexp(static_cast<double>(random.Next() >> 11), -52) - 1;
+  return values;
+}
+
+void BM_Eliminate(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int cols = n + 1;
+  const std::vector<double> source = RandomAugmented(n);
+  const size_t row_bytes = sizeof(double) * static_cast<size_t>(cols);
+
+  TMatrix matrix(n, cols);
+  std::vector<double> plain(source.size());
+  std::vector<double*> plain_rows(static_cast<size_t>(n));
+
+  auto run_core = [&] {
+    for (int i = 0; i < n; ++i)
+      std::memcpy(matrix.FData[i], &source[static_cast<size_t>(i) * cols],
+                  row_bytes);
+    const double start = bench::Now();
+    const bool solved = Eliminate(matrix);
+    const double elapsed = bench::Now() - start;
+    benchmark::DoNotOptimize(solved);
+    return elapsed;
+  };
+  auto run_reference = [&] {
+    std::memcpy(plain.data(), source.data(), sizeof(double) * source.size());
+    for (int i = 0; i < n; ++i)
+      plain_rows[i] = &plain[static_cast<size_t>(i) * cols];
+    const double start = bench::Now();
+    const bool solved = ReferenceEliminate(plain_rows.data(), n, cols);
+    const double elapsed = bench::Now() - start;
+    benchmark::DoNotOptimize(solved);
+    return elapsed;
+  };
+
+  std::vector<double> core_times, reference_times, ratios;
+  for (auto _ : state) {
+    // Alternate the order, so that neither side always runs on a warm (or
+    // a disturbed) machine.
+    double core, reference;
+    if (core_times.size() % 2 == 0) {
+      core = run_core();
+      reference = run_reference();
+    } else {
+      reference = run_reference();
+      core = run_core();
+    }
+    state.SetIterationTime(core);
+    core_times.push_back(core);
+    reference_times.push_back(reference);
+    ratios.push_back(core / reference);
+  }
+
+  // Both must have produced the same bits, or the floor is not a floor.
+  for (int i = 0; i < n; ++i) {
+    if (std::memcmp(matrix.FData[i], plain_rows[i], row_bytes) != 0) {
+      state.SkipWithError("Eliminate and the reference loop disagree");
+      return;
+    }
+  }
+  state.counters["core_ms"] = bench::Median(core_times) * 1e3;
+  state.counters["ref_ms"] = bench::Median(reference_times) * 1e3;
+  state.counters["ratio"] = bench::Median(ratios);
+}
+
+// Iterations are fixed per size (each does both eliminations) to keep the
+// run short: n = 1000 takes about a second per elimination.
+#define ELIMINATE_BENCHMARK(size, iterations) \
+  BENCHMARK(BM_Eliminate)                     \
+      ->ArgName("n")                          \
+      ->Arg(size)                             \
+      ->Iterations(iterations)                \
+      ->UseManualTime()                       \
+      ->Unit(benchmark::kMillisecond)
+ELIMINATE_BENCHMARK(200, 40);
+ELIMINATE_BENCHMARK(500, 12);
+ELIMINATE_BENCHMARK(1000, 6);
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Whole runs of calc_matrix as separate processes: the wall time from spawn
+// to exit, against a program that only copies the file to its output, and
+// the peak resident memory against the budget
+//   16 n^2 bytes (the system and the working matrix) + 2 x file size (the
+//   file's bytes and its lines) + 8 MiB (the process itself).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+
+namespace {
+
+constexpr char kPrintFile[] = PRINT_FILE_BINARY;
+constexpr char kMeasureRun[] = MEASURE_RUN_BINARY;
+
+// The program under test: the one built alongside, or another build of it
+// named by CALC_MATRIX_UNDER_TEST (to compare builds in one sitting).
+const std::string kCalcMatrix = [] {
+  const char* other = std::getenv("CALC_MATRIX_UNDER_TEST");
+  return std::string(other != nullptr && *other != '\0' ? other
+                                                        : CALC_MATRIX_BINARY);
+}();
+
+// One run with the output kept, to make sure the timed runs solve the
+// system rather than stop at a message: n lines must come out.
+bool SolvesTheSystem(int n, const std::string& path) {
+  const std::string output = bench::ScratchPath("output_" + std::to_string(n));
+  return bench::RunChild({kCalcMatrix, path}, output) >= 0 &&
+         bench::CountLines(output) == n;
+}
+
+void BM_WholeRun(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string& path = bench::EquationFile(n);
+  if (!SolvesTheSystem(n, path)) {
+    state.SkipWithError("calc_matrix did not print the solution");
+    return;
+  }
+  std::vector<double> ours, floor, ratios;
+  for (auto _ : state) {
+    double a, b;
+    if (ours.size() % 2 == 0) {
+      a = bench::RunChild({kCalcMatrix, path});
+      b = bench::RunChild({kPrintFile, path});
+    } else {
+      b = bench::RunChild({kPrintFile, path});
+      a = bench::RunChild({kCalcMatrix, path});
+    }
+    if (a < 0 || b < 0) {
+      state.SkipWithError("a child process failed");
+      return;
+    }
+    state.SetIterationTime(a);
+    ours.push_back(a);
+    floor.push_back(b);
+    ratios.push_back(a / b);
+  }
+  state.counters["median_ms"] = bench::Median(ours) * 1e3;
+  state.counters["print_file_ms"] = bench::Median(floor) * 1e3;
+  state.counters["ratio"] = bench::Median(ratios);
+}
+
+BENCHMARK(BM_WholeRun)
+    ->ArgName("n")
+    ->Arg(10)
+    ->Iterations(400)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)
+    ->ArgName("n")
+    ->Arg(100)
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)
+    ->ArgName("n")
+    ->Arg(1000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Peak resident memory of one run, in KiB, or -1.
+long PeakKib(const std::string& path) {
+  const std::string report = bench::ScratchPath("maxrss");
+  if (bench::RunChild({kMeasureRun, kCalcMatrix, path}, report) < 0) return -1;
+  long kib = -1;
+  std::ifstream(report) >> kib;
+  return kib;
+}
+
+void BM_PeakMemory(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string& path = bench::EquationFile(n);
+  const double mib = 1024.0 * 1024.0;
+  const double file_bytes = static_cast<double>(bench::FileSize(path));
+  const double budget = 16.0 * n * n + 2 * file_bytes + 8 * mib;
+  long peak_kib = 0;
+  for (auto _ : state) {
+    const double start = bench::Now();
+    const long kib = PeakKib(path);
+    state.SetIterationTime(bench::Now() - start);
+    if (kib < 0) {
+      state.SkipWithError("calc_matrix failed");
+      return;
+    }
+    if (kib > peak_kib) peak_kib = kib;
+  }
+  const double peak = static_cast<double>(peak_kib) * 1024;
+  state.counters["file_MiB"] = file_bytes / mib;
+  state.counters["peak_MiB"] = peak / mib;
+  state.counters["budget_MiB"] = budget / mib;
+  state.counters["ratio"] = peak / budget;
+}
+
+BENCHMARK(BM_PeakMemory)
+    ->ArgName("n")
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

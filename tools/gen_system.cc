@@ -1,0 +1,54 @@
+// Writes a reproducible random equation file of n unknowns.
+//
+// Usage: gen_system N [SEED] [OUTPUT]
+//
+// The file goes to OUTPUT, or to standard output without one. The same N
+// and SEED (default 1) always give the same bytes; see equation_file.h for
+// the shape of the system.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/equation_file.h"
+
+namespace {
+
+bool ParseCount(const char* text, long long min, long long max,
+                long long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(text, &end, 10);
+  return errno == 0 && end != text && *end == '\0' && value >= min &&
+         value <= max;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long long n = 0, seed = 1;
+  if (argc < 2 || argc > 4 || !ParseCount(argv[1], 1, 100000, n) ||
+      (argc >= 3 && !ParseCount(argv[2], 0, INT64_MAX, seed))) {
+    std::fprintf(stderr, "usage: %s N [SEED] [OUTPUT]  (1 <= N <= 100000)\n",
+                 argv[0]);
+    return 2;
+  }
+  const std::string text = equation_file::EquationFileText(
+      static_cast<int>(n), static_cast<uint64_t>(seed));
+  FILE* out = argc == 4 ? std::fopen(argv[3], "wb") : stdout;
+  if (out == nullptr) {
+    std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[3],
+                 std::strerror(errno));
+    return 1;
+  }
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::fprintf(stderr, "%s: write failed: %s\n", argv[0],
+                 std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
