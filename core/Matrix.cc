@@ -7,6 +7,7 @@
 
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
+#include "runtime/fpu_mode.h"
 #include "runtime/message_format.h"
 #include "runtime/signal_traps.h"
 
@@ -92,6 +93,8 @@ bool Eliminate(TMatrix& matrix) {
   const int32_t col_count = matrix.FCols;
   // The table itself stays put; only the pointers in it are exchanged.
   double* const* rows = matrix.FData.rows();
+  // Only overflows of this elimination's own stores may count.
+  ClearFpuFlags();
 
   for (int32_t k = 0; k < row_count; ++k) {
     // Partial pivoting: the uppermost row of greatest magnitude in column k.
@@ -122,16 +125,17 @@ bool Eliminate(TMatrix& matrix) {
       row[k] = +0.0;
       // The hot loop. The product, quotient and difference are each rounded
       // in extended precision; the result is rounded to double at the store.
-      // A store beyond the double range is an overflow; the branch is never
-      // taken in practice.
       for (int32_t j = k + 1; j < col_count; ++j) {
-        const double value = static_cast<double>(
-            static_cast<long double>(row[j]) - (f * pivot_row[j]) / pivot);
-        row[j] = value;
-        if (std::isinf(value)) [[unlikely]]
-          RaiseSignalKind(ErrorKind::kOverflow, SIGFPE, CodeAddress());
+        row[j] = static_cast<double>(static_cast<long double>(row[j]) -
+                                     (f * pivot_row[j]) / pivot);
       }
     }
+    // A store beyond the double range is an overflow. The flag is tested
+    // once per pivot step rather than at every store: the step's rows read
+    // nothing but the pivot row and themselves, and the working matrix is
+    // discarded with the error, so raising here is the same as at the store.
+    if (FpuOverflowFlagSet()) [[unlikely]]
+      RaiseSignalKind(ErrorKind::kOverflow, SIGFPE, CodeAddress());
   }
   return true;
 }

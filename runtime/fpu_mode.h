@@ -11,4 +11,17 @@
 // that stores.
 void SetFpuMode();
 
+// The x87 exception flags are sticky while exceptions are masked: a store
+// beyond the double range writes an infinity and sets the overflow flag,
+// which stays set until cleared. Code with many stores can therefore clear
+// the flags once and test them after a batch instead of testing every value.
+inline void ClearFpuFlags() { __asm__ volatile("fnclex" ::: "memory"); }
+
+inline bool FpuOverflowFlagSet() {
+  unsigned short status;
+  // Waits for the x87 operations before it, so the batch is complete.
+  __asm__ volatile("fnstsw %0" : "=am"(status) : : "memory");
+  return (status & 0x08) != 0;
+}
+
 #endif  // CALC_MATRIX_RUNTIME_FPU_MODE_H_
