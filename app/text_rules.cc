@@ -288,15 +288,19 @@ void LoadLines(const std::string& path, TStringList& lines) {
   closer.Close();
 
   TStringList result;
-  if (length != 0) {
-    const char* text = buffer.get();
-    const void* nul = std::memchr(text, '\0', length);
-    const char* end = nul != nullptr ? static_cast<const char*>(nul)
-                                     : text + length;
-    SplitLines(text, end, result);
-  }
+  SplitContent(std::string_view(buffer.get(), length), result);
   buffer.reset();
   lines = std::move(result);
+}
+
+void SplitContent(std::string_view content, TStringList& lines) {
+  lines.Clear();
+  if (content.empty()) return;
+  const char* text = content.data();
+  const void* nul = std::memchr(text, '\0', content.size());
+  const char* end =
+      nul != nullptr ? static_cast<const char*>(nul) : text + content.size();
+  SplitLines(text, end, lines);
 }
 
 void SplitFields(std::string_view line, TStringList& fields) {

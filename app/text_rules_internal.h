@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "app/string_list.h"
+
 // Sets the decimal separator directly, so that tests can use separators
 // whose locales may not be installed. The program itself only sets it
 // through ChooseDecimalSeparator.
@@ -14,5 +16,9 @@ void SetDecimalSeparator(char separator);
 // no integer fast path. Same syntax, scaling, rejection and overflow rules;
 // it serves as the reference that TryParseReal must match bit for bit.
 bool TryParseRealPlain(std::string_view field, double& value);
+
+// Replaces `lines` by the lines of a file's content, as LoadLines does once
+// the file is read: the first NUL byte ends the content.
+void SplitContent(std::string_view content, TStringList& lines);
 
 #endif  // CALC_MATRIX_APP_TEXT_RULES_INTERNAL_H_

@@ -270,6 +270,9 @@ void ExhaustMemoryAndCheckRelease() {
 }
 
 TEST(MatrixStorageDeathTest, ExhaustedMemoryRaisesOutOfMemoryAndReleasesRows) {
+#ifdef CALC_MATRIX_SANITIZED
+  GTEST_SKIP() << "an address-space limit leaves no room for shadow memory";
+#endif
   EXPECT_EXIT(ExhaustMemoryAndCheckRelease(), testing::ExitedWithCode(0), "");
 }
 

@@ -168,6 +168,9 @@ TEST(FailureReport, TooManyUnknownsIsARangeErrorBeforeLinesAreCounted) {
 }
 
 TEST(FailureReport, StorageThatCannotBeHadIsOutOfMemory) {
+#ifdef CALC_MATRIX_SANITIZED
+  GTEST_SKIP() << "an address-space limit leaves no room for shadow memory";
+#endif
   ScratchDir dir;
   std::string file = dir.Write("large.txt", "100000\n");
   ProcessOptions options;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -113,6 +114,14 @@ ProcessResult RunProcess(const std::string& program,
 
   std::vector<std::string> env_strings = {
       "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
+  // A checked build's settings reach the program under test as well.
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view variable(*entry);
+    if (variable.starts_with("ASAN_OPTIONS=") ||
+        variable.starts_with("UBSAN_OPTIONS=") ||
+        variable.starts_with("LSAN_OPTIONS="))
+      env_strings.emplace_back(variable);
+  }
   for (const std::string& entry : options.env) env_strings.push_back(entry);
 
   pid_t pid = fork();

@@ -1,0 +1,56 @@
+// A whole run over a fuzzed equation file, in process: it either returns
+// or lets one of the program's errors escape, and never crashes or leaks.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/Calc_Matrix.h"
+#include "app/string_list.h"
+#include "app/text_rules.h"
+#include "runtime/errors.h"
+#include "tests/fuzz/fuzz_setup.h"
+
+namespace {
+
+// Systems larger than this would only measure the allocator; storage sizing
+// for large n has tests of its own.
+constexpr int32_t kLargestSystem = 300;
+
+bool SmallEnough(const std::string& path) {
+  TStringList lines, fields;
+  LoadLines(path, lines);
+  if (lines.Count() == 0) return true;
+  SplitFields(lines.Get(0), fields);
+  return fields.Count() == 0 || ParseInteger(fields.Get(0), 1) <= kLargestSystem;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetUpLikeTheProgram();
+  // Results and messages go nowhere.
+  int null_fd = open("/dev/null", O_WRONLY);
+  dup2(null_fd, STDOUT_FILENO);
+  close(null_fd);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  int fd = memfd_create("equations", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (write(fd, data, size) != static_cast<ssize_t>(size)) {
+    close(fd);
+    return 0;
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  try {
+    if (SmallEnough(path)) Calc(path);
+  } catch (const Exception&) {
+    // Every escaping error is one of the program's own.
+  }
+  close(fd);
+  return 0;
+}
