@@ -131,4 +131,29 @@ int64_t CountLines(const std::string& path) {
   return count;
 }
 
+PairedTimes TimePaired(benchmark::State& state,
+                       const std::function<double()>& run_program,
+                       const std::function<double()>& run_reference) {
+  PairedTimes times;
+  for (auto _ : state) {
+    double program, reference;
+    if (times.program.size() % 2 == 0) {
+      program = run_program();
+      reference = run_reference();
+    } else {
+      reference = run_reference();
+      program = run_program();
+    }
+    if (program < 0 || reference < 0) {
+      state.SkipWithError("a measured run failed");
+      break;
+    }
+    state.SetIterationTime(program);
+    times.program.push_back(program);
+    times.reference.push_back(reference);
+    times.ratios.push_back(program / reference);
+  }
+  return times;
+}
+
 }  // namespace bench

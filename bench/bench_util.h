@@ -4,8 +4,11 @@
 #define CALC_MATRIX_BENCH_BENCH_UTIL_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace bench {
 
@@ -15,6 +18,22 @@ double Now();
 // The median of `values` (the mean of the middle two for an even count);
 // 0 for none.
 double Median(std::vector<double> values);
+
+// Times of the program's code and of its reference, one pair per iteration
+// of `state`, and the ratio of each pair.
+struct PairedTimes {
+  std::vector<double> program;
+  std::vector<double> reference;
+  std::vector<double> ratios;
+};
+
+// Runs both sides once per iteration, alternating which goes first so that
+// neither always meets a warm (or a disturbed) machine; each side returns
+// its time in seconds, or a negative value when it failed, which ends the
+// benchmark with an error. The program's time is the iteration's time.
+PairedTimes TimePaired(benchmark::State& state,
+                       const std::function<double()>& run_program,
+                       const std::function<double()>& run_reference);
 
 // The path of the generated equation file for n unknowns (seed 1), written
 // once per process into a private directory that is removed at exit.

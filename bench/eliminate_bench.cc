@@ -90,23 +90,8 @@ void BM_Eliminate(benchmark::State& state) {
     return elapsed;
   };
 
-  std::vector<double> core_times, reference_times, ratios;
-  for (auto _ : state) {
-    // Alternate the order, so that neither side always runs on a warm (or
-    // a disturbed) machine.
-    double core, reference;
-    if (core_times.size() % 2 == 0) {
-      core = run_core();
-      reference = run_reference();
-    } else {
-      reference = run_reference();
-      core = run_core();
-    }
-    state.SetIterationTime(core);
-    core_times.push_back(core);
-    reference_times.push_back(reference);
-    ratios.push_back(core / reference);
-  }
+  const bench::PairedTimes times =
+      bench::TimePaired(state, run_core, run_reference);
 
   // Both must have produced the same bits, or the floor is not a floor.
   for (int i = 0; i < n; ++i) {
@@ -115,9 +100,9 @@ void BM_Eliminate(benchmark::State& state) {
       return;
     }
   }
-  state.counters["core_ms"] = bench::Median(core_times) * 1e3;
-  state.counters["ref_ms"] = bench::Median(reference_times) * 1e3;
-  state.counters["ratio"] = bench::Median(ratios);
+  state.counters["core_ms"] = bench::Median(times.program) * 1e3;
+  state.counters["ref_ms"] = bench::Median(times.reference) * 1e3;
+  state.counters["ratio"] = bench::Median(times.ratios);
 }
 
 // Iterations are fixed per size (each does both eliminations) to keep the

@@ -76,7 +76,6 @@ void BM_ParseFields(benchmark::State& state) {
   const std::string& path = bench::EquationFile(n);
   const double megabytes = static_cast<double>(bench::FileSize(path)) / 1e6;
 
-  std::vector<double> ours, strtod_times, ratios;
   Totals ours_totals, strtod_totals;
   auto run_ours = [&] {
     const double start = bench::Now();
@@ -88,20 +87,8 @@ void BM_ParseFields(benchmark::State& state) {
     strtod_totals = ParseWithStrtod(path);
     return bench::Now() - start;
   };
-  for (auto _ : state) {
-    double a, b;
-    if (ours.size() % 2 == 0) {
-      a = run_ours();
-      b = run_strtod();
-    } else {
-      b = run_strtod();
-      a = run_ours();
-    }
-    state.SetIterationTime(a);
-    ours.push_back(a);
-    strtod_times.push_back(b);
-    ratios.push_back(a / b);
-  }
+  const bench::PairedTimes times =
+      bench::TimePaired(state, run_ours, run_strtod);
   if (ours_totals.fields != strtod_totals.fields ||
       ours_totals.fields != int64_t{n} * (n + 1)) {
     state.SkipWithError("the two readings disagree on the fields");
@@ -109,9 +96,9 @@ void BM_ParseFields(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(megabytes * 1e6) *
                           state.iterations());
-  state.counters["MB/s"] = megabytes / bench::Median(ours);
-  state.counters["strtod_MB/s"] = megabytes / bench::Median(strtod_times);
-  state.counters["ratio"] = bench::Median(ratios);
+  state.counters["MB/s"] = megabytes / bench::Median(times.program);
+  state.counters["strtod_MB/s"] = megabytes / bench::Median(times.reference);
+  state.counters["ratio"] = bench::Median(times.ratios);
 }
 
 BENCHMARK(BM_ParseFields)

@@ -71,25 +71,12 @@ void BM_ResultNumberText(benchmark::State& state) {
     return elapsed;
   };
 
-  std::vector<double> ours, theirs, ratios;
-  for (auto _ : state) {
-    double a, b;
-    if (ours.size() % 2 == 0) {
-      a = run_ours();
-      b = run_snprintf();
-    } else {
-      b = run_snprintf();
-      a = run_ours();
-    }
-    state.SetIterationTime(a);
-    ours.push_back(a);
-    theirs.push_back(b);
-    ratios.push_back(a / b);
-  }
-  state.counters["ns/value"] = bench::Median(ours) * 1e9 / kValueCount;
+  const bench::PairedTimes times =
+      bench::TimePaired(state, run_ours, run_snprintf);
+  state.counters["ns/value"] = bench::Median(times.program) * 1e9 / kValueCount;
   state.counters["snprintf_ns/value"] =
-      bench::Median(theirs) * 1e9 / kValueCount;
-  state.counters["ratio"] = bench::Median(ratios);
+      bench::Median(times.reference) * 1e9 / kValueCount;
+  state.counters["ratio"] = bench::Median(times.ratios);
 }
 
 BENCHMARK(BM_ResultNumberText)

@@ -41,28 +41,12 @@ void BM_WholeRun(benchmark::State& state) {
     state.SkipWithError("calc_matrix did not print the solution");
     return;
   }
-  std::vector<double> ours, floor, ratios;
-  for (auto _ : state) {
-    double a, b;
-    if (ours.size() % 2 == 0) {
-      a = bench::RunChild({kCalcMatrix, path});
-      b = bench::RunChild({kPrintFile, path});
-    } else {
-      b = bench::RunChild({kPrintFile, path});
-      a = bench::RunChild({kCalcMatrix, path});
-    }
-    if (a < 0 || b < 0) {
-      state.SkipWithError("a child process failed");
-      return;
-    }
-    state.SetIterationTime(a);
-    ours.push_back(a);
-    floor.push_back(b);
-    ratios.push_back(a / b);
-  }
-  state.counters["median_ms"] = bench::Median(ours) * 1e3;
-  state.counters["print_file_ms"] = bench::Median(floor) * 1e3;
-  state.counters["ratio"] = bench::Median(ratios);
+  const bench::PairedTimes times = bench::TimePaired(
+      state, [&] { return bench::RunChild({kCalcMatrix, path}); },
+      [&] { return bench::RunChild({kPrintFile, path}); });
+  state.counters["median_ms"] = bench::Median(times.program) * 1e3;
+  state.counters["print_file_ms"] = bench::Median(times.reference) * 1e3;
+  state.counters["ratio"] = bench::Median(times.ratios);
 }
 
 BENCHMARK(BM_WholeRun)
