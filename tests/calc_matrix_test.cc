@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -218,12 +218,17 @@ TEST(FailureReport, UnreadableFile) {
   chmod(dir.path().c_str(), 0755);
   std::string file = dir.Write("secret.txt", "1\n1,1\n");
   chmod(file.c_str(), 0600);
+  // A copy of the program that the other user can reach wherever the build
+  // tree lies.
+  const std::string program = dir.path() + "/calc_matrix";
+  std::filesystem::copy_file(kProgram, program);
+  chmod(program.c_str(), 0755);
   // The C locale keeps the system's reason in English.
   ProcessOptions options;
   options.env = Locale("C");
   ProcessResult result = RunProcess(
       "/usr/bin/setpriv",
-      {"--reuid=65534", "--regid=65534", "--clear-groups", kProgram, file},
+      {"--reuid=65534", "--regid=65534", "--clear-groups", program, file},
       options);
   ASSERT_NE(result.exit_status, 127);
   ExpectReport(result.err,
