@@ -1,25 +1,17 @@
 #include "app/text_rules.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 
 #include "app/decimal_scale.h"
+#include "app/file_reader.h"
 #include "app/text_rules_internal.h"
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
-#include "runtime/locale_text.h"
-#include "runtime/message_format.h"
 #include "runtime/signal_traps.h"
 
 namespace {
@@ -42,44 +34,6 @@ inline bool IsBlank(char c) {
 
 // ---------------------------------------------------------------------------
 // Loading
-
-// Closes a file descriptor when it goes out of scope, unless closed before.
-class FileCloser {
- public:
-  explicit FileCloser(int fd) : fd_(fd) {}
-  FileCloser(const FileCloser&) = delete;
-  FileCloser& operator=(const FileCloser&) = delete;
-  ~FileCloser() { Close(); }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-// The path as reported in messages: unchanged when absolute, otherwise
-// joined to the current directory with one "/".
-std::string AbsolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0),
-                                                  &std::free);
-  if (cwd == nullptr) return path;
-  std::string result(cwd.get());
-  result += '/';
-  result += path;
-  return result;
-}
-
-[[noreturn]] void RaiseOpenError(const std::string& path, int error_number) {
-  char buffer[256];
-  // The GNU strerror_r returns the text, in `buffer` or in static storage.
-  const char* reason = ::strerror_r(error_number, buffer, sizeof buffer);
-  Raise(EFOpenError(
-      FormatMessage(LocaleText(u"ファイル \"%s\". %s が開きません"),
-                    {AbsolutePath(path), reason})));
-}
 
 // Appends the lines of `text` (which holds no NUL) to `lines`. LF, CR and
 // CR LF each end one line; an unterminated last line counts.
@@ -243,53 +197,11 @@ int HexDigitValue(char c) {
 // ---------------------------------------------------------------------------
 
 void LoadLines(const std::string& path, TStringList& lines) {
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; such a
-  // file is refused below, and reads of regular files ignore the flag. A
-  // call cut short by a trapped signal raises that signal's error, and is
-  // repeated only when none is pending.
-  int fd;
-  for (;;) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0 || errno != EINTR) break;
-    CheckPendingSignal();
-  }
-  if (fd < 0) RaiseOpenError(path, errno);
-  FileCloser closer(fd);
-
-  struct stat status;
-  if (::fstat(fd, &status) != 0) RaiseOpenError(path, errno);
-  if (!S_ISREG(status.st_mode)) {
-    // A directory, pipe or device has no content length to read.
-    RaiseOpenError(path, S_ISDIR(status.st_mode) ? EISDIR : ESPIPE);
-  }
-
-  const size_t length = static_cast<size_t>(status.st_size);
-  std::unique_ptr<char[]> buffer;
-  if (length != 0) {
-    buffer.reset(new char[length]);
-    // One read returns at most about 2 GiB on Linux, so longer files take
-    // several; a read that ends early means the file shrank underneath.
-    constexpr size_t kMaxRead = size_t{1} << 30;
-    size_t done = 0;
-    while (done < length) {
-      const size_t want = length - done < kMaxRead ? length - done : kMaxRead;
-      const ssize_t got = ::read(fd, buffer.get() + done, want);
-      if (got < 0) {
-        if (errno == EINTR) {
-          CheckPendingSignal();
-          continue;
-        }
-        RaiseOpenError(path, errno);
-      }
-      if (got == 0) RaiseOpenError(path, EIO);
-      done += static_cast<size_t>(got);
-    }
-  }
-  closer.Close();
-
   TStringList result;
-  SplitContent(std::string_view(buffer.get(), length), result);
-  buffer.reset();
+  {
+    const FileContent content = ReadFileToEnd(path);
+    SplitContent(content.bytes(), result);
+  }
   lines = std::move(result);
 }
 

@@ -9,11 +9,12 @@
 
 #include "app/string_list.h"
 
-// Reads the whole file at `path` and replaces `lines` by its lines: LF, CR
+// Reads the file at `path` to its end (ReadFileToEnd: regular files, /proc
+// and /sys files, pipes and FIFOs) and replaces `lines` by its lines: LF, CR
 // and CR LF end a line, and the first NUL byte ends the content. Raises
 // EFOpenError (naming the absolute path and the system's reason) when the
-// file cannot be opened or read, or names no regular file; `lines` is then
-// left unchanged.
+// file cannot be opened or read, or names a directory or a device; `lines`
+// is then left unchanged.
 void LoadLines(const std::string& path, TStringList& lines);
 
 // Replaces `fields` by the fields of `line`: separated by commas and blank
