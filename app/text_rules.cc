@@ -35,24 +35,26 @@ inline bool IsBlank(char c) {
 // ---------------------------------------------------------------------------
 // Loading
 
+// The first `byte` in [from, end), or `end`.
+inline const char* FindByte(const char* from, const char* end, char byte) {
+  const void* hit = std::memchr(from, byte, static_cast<size_t>(end - from));
+  return hit != nullptr ? static_cast<const char*>(hit) : end;
+}
+
 // Appends the lines of `text` (which holds no NUL) to `lines`. LF, CR and
 // CR LF each end one line; an unterminated last line counts.
 void SplitLines(const char* text, const char* end, TStringList& lines) {
-  auto find = [end](const char* from, char byte) {
-    const void* hit = std::memchr(from, byte, static_cast<size_t>(end - from));
-    return hit != nullptr ? static_cast<const char*>(hit) : end;
-  };
   // The next CR and LF at or behind p are remembered between lines, so that
   // a file using only one kind of line end is still scanned once.
   const char* p = text;
-  const char* next_lf = find(p, '\n');
-  const char* next_cr = find(p, '\r');
+  const char* next_lf = FindByte(p, end, '\n');
+  const char* next_cr = FindByte(p, end, '\r');
   while (p < end) {
     CheckPendingSignal();
-    if (next_lf < p) next_lf = find(p, '\n');
-    if (next_cr < p) next_cr = find(p, '\r');
+    if (next_lf < p) next_lf = FindByte(p, end, '\n');
+    if (next_cr < p) next_cr = FindByte(p, end, '\r');
     const char* stop = next_lf < next_cr ? next_lf : next_cr;
-    lines.Add(std::string(p, stop));
+    lines.Add(std::string_view(p, static_cast<size_t>(stop - p)));
     p = stop;
     if (p < end && *p == '\r') ++p;
     if (p < end && *p == '\n') ++p;
@@ -197,11 +199,12 @@ int HexDigitValue(char c) {
 // ---------------------------------------------------------------------------
 
 void LoadLines(const std::string& path, TStringList& lines) {
+  // The lines are views into the content, which the list then holds; moving
+  // the content moves no byte.
+  FileContent content = ReadFileToEnd(path);
   TStringList result;
-  {
-    const FileContent content = ReadFileToEnd(path);
-    SplitContent(content.bytes(), result);
-  }
+  SplitContent(content.bytes(), result);
+  result.Hold(std::move(content));
   lines = std::move(result);
 }
 
@@ -223,34 +226,41 @@ void SplitFields(std::string_view line, TStringList& fields) {
   while (p < end) {
     if (*p == '"') {
       ++p;
-      std::string content;
-      for (;;) {
-        const void* hit = std::memchr(p, '"', static_cast<size_t>(end - p));
-        if (hit == nullptr) {  // no closing quote: the rest of the line
-          content.append(p, end);
-          p = end;
+      const char* quote = FindByte(p, end, '"');
+      if (quote + 1 < end && quote[1] == '"') {
+        // A pair of quotes stands for one: only such a field is made of new
+        // bytes; every other field is a view of the line.
+        std::string content;
+        for (;;) {
+          content.append(p, quote);
+          if (quote == end) {  // no closing quote: the rest of the line
+            p = end;
+            break;
+          }
+          if (quote + 1 < end && quote[1] == '"') {
+            content += '"';
+            p = quote + 2;
+            quote = FindByte(p, end, '"');
+            continue;
+          }
+          p = quote + 1;
           break;
         }
-        const char* quote = static_cast<const char*>(hit);
-        content.append(p, quote);
-        if (quote + 1 < end && quote[1] == '"') {  // "" stands for one "
-          content += '"';
-          p = quote + 2;
-          continue;
-        }
-        p = quote + 1;
-        break;
+        fields.AddMade(std::move(content));
+      } else {
+        // Up to the closing quote, or without one the rest of the line.
+        fields.Add(std::string_view(p, static_cast<size_t>(quote - p)));
+        p = quote < end ? quote + 1 : end;
       }
-      fields.Add(std::move(content));
     } else {
       const char* stop = p;
       while (stop < end && !IsBlank(*stop) && *stop != ',') ++stop;
-      fields.Add(std::string(p, stop));
+      fields.Add(std::string_view(p, static_cast<size_t>(stop - p)));
       p = stop;
     }
     while (p < end && IsBlank(*p)) ++p;
     if (p < end && *p == ',') {
-      if (p + 1 == end) fields.Add(std::string());
+      if (p + 1 == end) fields.Add(std::string_view());
       ++p;
       while (p < end && IsBlank(*p)) ++p;
     }

@@ -24,7 +24,8 @@
 void LoadLines(const std::string& path, TStringList& lines);
 
 // Replaces `fields` by the fields of `line`. Blank bytes are 0x01 to 0x20
-// (NUL is not blank).
+// (NUL is not blank). Fields are views into `line` (but for those made of
+// new bytes, below), so `line` must outlive their use.
 //
 // Outside quotes, a comma or a run of blanks separates two fields, and
 // blanks next to a comma belong to no field. Two commas with only blanks

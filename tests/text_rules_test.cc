@@ -20,17 +20,10 @@
 
 #include "app/string_list.h"
 #include "app/text_rules_internal.h"
+#include "tests/string_list_items.h"
 #include "runtime/errors.h"
 
 namespace {
-
-using Strings = std::vector<std::string>;
-
-Strings Items(const TStringList& list) {
-  Strings items;
-  for (int32_t i = 0; i < list.Count(); ++i) items.push_back(list.Get(i));
-  return items;
-}
 
 uint64_t Bits(double value) {
   uint64_t bits;
