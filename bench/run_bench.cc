@@ -17,6 +17,7 @@ namespace {
 
 constexpr char kPrintFile[] = PRINT_FILE_BINARY;
 constexpr char kMeasureRun[] = MEASURE_RUN_BINARY;
+constexpr char kReferenceRun[] = REFERENCE_RUN_BINARY;
 
 // The program under test: the one built alongside, or another build of it
 // named by CALC_MATRIX_UNDER_TEST (to compare builds in one sitting).
@@ -65,6 +66,59 @@ BENCHMARK(BM_WholeRun)
     ->ArgName("n")
     ->Arg(1000)
     ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Whole runs against the floor of a solver: the plain reader and the bare
+// x87 elimination in one small program (bench/reference_run.cc), each side
+// with its minor page faults.
+void BM_WholeRunVsReference(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string& path = bench::EquationFile(n);
+  if (!SolvesTheSystem(n, path)) {
+    state.SkipWithError("calc_matrix did not print the solution");
+    return;
+  }
+  std::vector<double> faults, reference_faults;
+  auto run = [&](const std::string& program, std::vector<double>& counts) {
+    long minor_faults = 0;
+    const double elapsed =
+        bench::RunChild({program, path}, "/dev/null", &minor_faults);
+    counts.push_back(static_cast<double>(minor_faults));
+    return elapsed;
+  };
+  const bench::PairedTimes times = bench::TimePaired(
+      state, [&] { return run(kCalcMatrix, faults); },
+      [&] { return run(kReferenceRun, reference_faults); });
+  state.counters["ms"] = bench::Median(times.program) * 1e3;
+  state.counters["reference_ms"] = bench::Median(times.reference) * 1e3;
+  state.counters["faults"] = bench::Median(faults);
+  state.counters["reference_faults"] = bench::Median(reference_faults);
+  state.counters["ratio"] = bench::Median(times.ratios);
+}
+
+BENCHMARK(BM_WholeRunVsReference)
+    ->ArgName("n")
+    ->Arg(10)
+    ->Iterations(400)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRunVsReference)
+    ->ArgName("n")
+    ->Arg(500)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRunVsReference)
+    ->ArgName("n")
+    ->Arg(1000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRunVsReference)
+    ->ArgName("n")
+    ->Arg(2000)
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
