@@ -1,7 +1,10 @@
 #include "app/text_rules.h"
 
+#include <emmintrin.h>
+
 #include <clocale>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -30,6 +33,28 @@ inline unsigned DigitValue(char c) {
 // Blank bytes are 0x01 .. 0x20; NUL is not blank.
 inline bool IsBlank(char c) {
   return static_cast<unsigned char>(c) - 1u < 0x20u;
+}
+
+// The first blank byte or comma in [p, end), or `end`: where a plain field
+// ends. Sixteen bytes are tested at a time while that many remain, never
+// reading past `end`.
+inline const char* FindFieldEnd(const char* p, const char* end) {
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i highest_blank_less_one = _mm_set1_epi8(0x1F);
+  const __m128i comma = _mm_set1_epi8(',');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Blank is 0x01 .. 0x20: byte - 1 (NUL wrapping to 0xFF) at most 0x1F.
+    const __m128i less_one = _mm_sub_epi8(bytes, one);
+    const __m128i blank = _mm_cmpeq_epi8(
+        _mm_min_epu8(less_one, highest_blank_less_one), less_one);
+    const int hits = _mm_movemask_epi8(
+        _mm_or_si128(blank, _mm_cmpeq_epi8(bytes, comma)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+  }
+  while (p < end && !IsBlank(*p) && *p != ',') ++p;
+  return p;
 }
 
 // ---------------------------------------------------------------------------
@@ -64,17 +89,20 @@ void SplitLines(const char* text, const char* end, TStringList& lines) {
 // ---------------------------------------------------------------------------
 // Real numbers
 
-// The parts of a field that has the syntax of a real number.
+// What the syntax of a real number yields besides its digits.
 struct RealSyntax {
   bool negative = false;
-  const char* integer_digits = nullptr;
-  const char* integer_end = nullptr;
-  const char* fraction_digits = nullptr;
-  const char* fraction_end = nullptr;
+  std::ptrdiff_t fraction_digit_count = 0;
   int exponent = 0;  // with its sign, -4999 .. 4999
 };
 
-bool ScanReal(std::string_view field, char separator, RealSyntax& syntax) {
+// Scans `field` as a real number. Each run of integer or fraction digits is
+// handed to `digits` (digits.Take), which consumes it and builds the value
+// in the same pass. Returns false when the field breaks the syntax; what
+// `digits` was given is then of no use.
+template <class DigitValueBuilder>
+bool ScanReal(std::string_view field, char separator, RealSyntax& syntax,
+              DigitValueBuilder& digits) {
   const char* p = field.data();
   const char* const end = p + field.size();
   while (p < end && *p == ' ') ++p;
@@ -83,15 +111,12 @@ bool ScanReal(std::string_view field, char separator, RealSyntax& syntax) {
     ++p;
   }
   const char* const number_start = p;
-  syntax.integer_digits = p;
-  while (p < end && IsDigit(*p)) ++p;
-  syntax.integer_end = p;
-  syntax.fraction_digits = syntax.fraction_end = p;
+  p = digits.Take(p, end);
   if (p < end && *p == separator) {
     ++p;
-    syntax.fraction_digits = p;
-    while (p < end && IsDigit(*p)) ++p;
-    syntax.fraction_end = p;
+    const char* const fraction_start = p;
+    p = digits.Take(p, end);
+    syntax.fraction_digit_count = p - fraction_start;
   }
   if (p == number_start) return false;
   if (p < end && (*p == 'E' || *p == 'e')) {
@@ -117,8 +142,9 @@ bool ScanReal(std::string_view field, char separator, RealSyntax& syntax) {
 // The digit value by the extended loop, one digit at a time.
 class PlainDigitValue {
  public:
-  void Take(const char* p, const char* end) {
-    for (; p < end; ++p) value_ = value_ * 10 + DigitValue(*p);
+  const char* Take(const char* p, const char* end) {
+    for (; p < end && IsDigit(*p); ++p) value_ = value_ * 10 + DigitValue(*p);
+    return p;
   }
   long double Value() const { return value_; }
 
@@ -133,19 +159,19 @@ class PlainDigitValue {
 // through the extended loop.
 class FastDigitValue {
  public:
-  void Take(const char* p, const char* end) {
-    if (!extended_) {
-      for (; p < end; ++p) {
+  const char* Take(const char* p, const char* end) {
+    for (; p < end && IsDigit(*p); ++p) {
+      if (!extended_) {
         integer_ = integer_ * 10 + DigitValue(*p);
         if (integer_ != 0 && ++significant_ == 19) {
-          ++p;
           value_ = static_cast<long double>(integer_);
           extended_ = true;
-          break;
         }
+      } else {
+        value_ = value_ * 10 + DigitValue(*p);
       }
     }
-    for (; p < end; ++p) value_ = value_ * 10 + DigitValue(*p);
+    return p;
   }
   long double Value() const {
     return extended_ ? value_ : static_cast<long double>(integer_);
@@ -158,23 +184,65 @@ class FastDigitValue {
   long double value_ = 0;
 };
 
-template <class DigitValueBuilder>
-bool ParseReal(std::string_view field, double& value) {
-  RealSyntax syntax;
-  if (!ScanReal(field, g_decimal_separator, syntax)) return false;
+// The value of a number of at most 19 digits in all (leading zeros
+// included), the usual case: then every digit is significant to
+// FastDigitValue's integer, which holds them all, so the integer alone is
+// the value. Eight digits are taken at a time while eight remain.
+class ShortDigitValue {
+ public:
+  static constexpr int kMaxDigits = 19;
 
-  DigitValueBuilder digits;
-  digits.Take(syntax.integer_digits, syntax.integer_end);
-  digits.Take(syntax.fraction_digits, syntax.fraction_end);
-  long double v = digits.Value();
+  const char* Take(const char* p, const char* end) {
+    while (end - p >= 8) {
+      uint64_t chunk;
+      std::memcpy(&chunk, p, sizeof chunk);
+      if (!AllDigits(chunk)) break;
+      integer_ = integer_ * 100000000 + EightDigitValue(chunk);
+      count_ += 8;
+      p += 8;
+    }
+    for (; p < end && IsDigit(*p); ++p) {
+      integer_ = integer_ * 10 + DigitValue(*p);
+      ++count_;
+    }
+    return p;
+  }
+  // Whether the number had few enough digits for Value to hold.
+  bool Fits() const { return count_ <= kMaxDigits; }
+  long double Value() const { return static_cast<long double>(integer_); }
+
+ private:
+  // Eight bytes, first byte lowest: whether each is "0" .. "9".
+  static bool AllDigits(uint64_t chunk) {
+    constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+    constexpr uint64_t kSix = 0x0606060606060606;
+    constexpr uint64_t kThrees = 0x3333333333333333;
+    return ((chunk & kHighNibbles) |
+            (((chunk + kSix) & kHighNibbles) >> 4)) == kThrees;
+  }
+  // Their value as eight decimal digits, the first byte the highest.
+  static uint64_t EightDigitValue(uint64_t chunk) {
+    chunk -= 0x3030303030303030;
+    chunk = chunk * 10 + (chunk >> 8);  // pairs
+    return (((chunk & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+            (((chunk >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+           32;
+  }
+
+  uint64_t integer_ = 0;
+  int count_ = 0;
+};
+
+// The double of a scanned number whose digits make `v`, or false when it
+// lies beyond the extended range; raises EOverflow beyond the double range.
+bool FinishReal(long double v, const RealSyntax& syntax, double& value) {
   // Too many digits overflow the extended format already here; that
   // rejects the field even when the scaling below would give 0.
   if (__builtin_isinf(v)) return false;
 
   // k = exponent - fraction digits. Everything at or below -5120 scales to
   // 0, so k is clamped there to fit an int whatever the fraction's length.
-  const ptrdiff_t k =
-      syntax.exponent - (syntax.fraction_end - syntax.fraction_digits);
+  const std::ptrdiff_t k = syntax.exponent - syntax.fraction_digit_count;
   v = ScaleByPowerOfTen(v, k < -5120 ? -5120 : static_cast<int>(k));
   if (syntax.negative) v = -v;
   if (__builtin_isinf(v)) return false;
@@ -185,6 +253,14 @@ bool ParseReal(std::string_view field, double& value) {
   }
   value = result;
   return true;
+}
+
+template <class DigitValueBuilder>
+bool ParseReal(std::string_view field, double& value) {
+  RealSyntax syntax;
+  DigitValueBuilder digits;
+  if (!ScanReal(field, g_decimal_separator, syntax, digits)) return false;
+  return FinishReal(digits.Value(), syntax, value);
 }
 
 int HexDigitValue(char c) {
@@ -253,8 +329,7 @@ void SplitFields(std::string_view line, TStringList& fields) {
         p = quote < end ? quote + 1 : end;
       }
     } else {
-      const char* stop = p;
-      while (stop < end && !IsBlank(*stop) && *stop != ',') ++stop;
+      const char* const stop = FindFieldEnd(p, end);
       fields.Add(std::string_view(p, static_cast<size_t>(stop - p)));
       p = stop;
     }
@@ -303,6 +378,12 @@ int32_t ParseInteger(std::string_view field, int32_t default_value) {
 }
 
 bool TryParseReal(std::string_view field, double& value) {
+  // Most numbers have at most 19 digits and are read in one pass; a longer
+  // one is read again, digit by digit.
+  RealSyntax syntax;
+  ShortDigitValue digits;
+  if (!ScanReal(field, g_decimal_separator, syntax, digits)) return false;
+  if (digits.Fits()) return FinishReal(digits.Value(), syntax, value);
   return ParseReal<FastDigitValue>(field, value);
 }
 
