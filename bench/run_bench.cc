@@ -1,8 +1,9 @@
 // Whole runs of calc_matrix as separate processes: the wall time from spawn
 // to exit, against a program that only copies the file to its output, and
 // the peak resident memory against the budget
-//   16 n^2 bytes (the system and the working matrix) + 2 x file size (the
-//   file's bytes and its lines) + 8 MiB (the process itself).
+//   16 n^2 bytes (the system and the working matrix) + file size (the
+//   file's bytes, which the lines and fields are views into) + 8 MiB (the
+//   process itself).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -136,7 +137,7 @@ void BM_PeakMemory(benchmark::State& state) {
   const std::string& path = bench::EquationFile(n);
   const double mib = 1024.0 * 1024.0;
   const double file_bytes = static_cast<double>(bench::FileSize(path));
-  const double budget = 16.0 * n * n + 2 * file_bytes + 8 * mib;
+  const double budget = 16.0 * n * n + file_bytes + 8 * mib;
   long peak_kib = 0;
   for (auto _ : state) {
     const double start = bench::Now();
