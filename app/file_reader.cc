@@ -19,8 +19,9 @@
 namespace {
 
 // The most one read asks for. Between reads a pending interrupt is raised;
-// a chunk from the page cache takes a few milliseconds.
-constexpr std::size_t kChunkBytes = std::size_t{16} << 20;
+// a chunk from the page cache, with the fresh pages it fills, takes about a
+// millisecond, and far more on a loaded machine.
+constexpr std::size_t kChunkBytes = std::size_t{4} << 20;
 
 // The first buffer for a file whose length is not known beforehand (a pipe,
 // or a file under /proc that reports 0).
