@@ -3,10 +3,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
+#include "runtime/interrupted_calls.h"
 #include "runtime/signal_traps.h"
 
 void PrintLine(std::string_view text) {
@@ -19,16 +18,10 @@ void PrintLine(std::string_view text) {
   iovec* part = parts;
   int part_count = 2;
   while (part_count > 0) {
-    ssize_t written = writev(STDOUT_FILENO, part, part_count);
-    if (written < 0) {
-      // A trapped signal interrupted the write: its error is raised here;
-      // the write is retried only when none is pending.
-      if (errno == EINTR) {
-        CheckPendingSignal();
-        continue;
-      }
-      RaiseKind(ErrorKind::kInOutError, CodeAddress());
-    }
+    // A trapped signal that cuts the write short is raised here.
+    const ssize_t written =
+        RetryInterrupted([&] { return writev(STDOUT_FILENO, part, part_count); });
+    if (written < 0) RaiseKind(ErrorKind::kInOutError, CodeAddress());
     // A short write: go on with the bytes not yet taken.
     size_t taken = static_cast<size_t>(written);
     while (part_count > 0 && taken >= part->iov_len) {

@@ -4,7 +4,7 @@
 #include "runtime/locale_text.h"
 #include "runtime/message_format.h"
 
-const std::string& TStringList::Get(int32_t index) const {
+std::string_view TStringList::Get(int32_t index) const {
   if (index < 0 || index >= Count()) {
     Raise(EStringListError(FormatMessage(
         LocaleText(u"リストのインデックスが範囲を超えています (%d)"),

@@ -4,19 +4,44 @@
 #define CALC_MATRIX_APP_STRING_LIST_H_
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/file_reader.h"
+
+// The items are views, not copies: into bytes the list holds itself (a
+// file's content, or items made of new bytes), or into bytes its filler
+// keeps alive for as long as the items are read (the line a fields list was
+// split from). Clearing keeps the room for items, so a list refilled for
+// every line obtains memory only while it grows.
 class TStringList {
  public:
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   // Raises EStringListError for an index outside 0 .. Count() - 1.
-  const std::string& Get(int32_t index) const;
-  void Clear() { items_.clear(); }
-  void Add(std::string item) { items_.push_back(std::move(item)); }
+  std::string_view Get(int32_t index) const;
+
+  // Removes the items and the bytes made for them; held content stays.
+  void Clear() {
+    items_.clear();
+    made_.clear();
+  }
+  // Adds a view of bytes that stay put while the list is read.
+  void Add(std::string_view item) { items_.push_back(item); }
+  // Adds an item of new bytes, which the list keeps until it is cleared.
+  void AddMade(std::string item) {
+    made_.push_back(std::move(item));
+    items_.push_back(made_.back());
+  }
+  // Makes the list hold `content`, the bytes its items point into.
+  void Hold(FileContent content) { content_ = std::move(content); }
 
  private:
-  std::vector<std::string> items_;
+  std::vector<std::string_view> items_;
+  // A deque never moves its elements, so views of them stay valid.
+  std::deque<std::string> made_;
+  FileContent content_;
 };
 
 #endif  // CALC_MATRIX_APP_STRING_LIST_H_

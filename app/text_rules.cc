@@ -1,25 +1,20 @@
 #include "app/text_rules.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <emmintrin.h>
 
-#include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 
 #include "app/decimal_scale.h"
+#include "app/file_reader.h"
 #include "app/text_rules_internal.h"
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
-#include "runtime/locale_text.h"
-#include "runtime/message_format.h"
 #include "runtime/signal_traps.h"
 
 namespace {
@@ -40,65 +35,51 @@ inline bool IsBlank(char c) {
   return static_cast<unsigned char>(c) - 1u < 0x20u;
 }
 
+// The first blank byte or comma in [p, end), or `end`: where a plain field
+// ends. Sixteen bytes are tested at a time while that many remain, never
+// reading past `end`.
+inline const char* FindFieldEnd(const char* p, const char* end) {
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i highest_blank_less_one = _mm_set1_epi8(0x1F);
+  const __m128i comma = _mm_set1_epi8(',');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Blank is 0x01 .. 0x20: byte - 1 (NUL wrapping to 0xFF) at most 0x1F.
+    const __m128i less_one = _mm_sub_epi8(bytes, one);
+    const __m128i blank = _mm_cmpeq_epi8(
+        _mm_min_epu8(less_one, highest_blank_less_one), less_one);
+    const int hits = _mm_movemask_epi8(
+        _mm_or_si128(blank, _mm_cmpeq_epi8(bytes, comma)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+  }
+  while (p < end && !IsBlank(*p) && *p != ',') ++p;
+  return p;
+}
+
 // ---------------------------------------------------------------------------
 // Loading
 
-// Closes a file descriptor when it goes out of scope, unless closed before.
-class FileCloser {
- public:
-  explicit FileCloser(int fd) : fd_(fd) {}
-  FileCloser(const FileCloser&) = delete;
-  FileCloser& operator=(const FileCloser&) = delete;
-  ~FileCloser() { Close(); }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-// The path as reported in messages: unchanged when absolute, otherwise
-// joined to the current directory with one "/".
-std::string AbsolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0),
-                                                  &std::free);
-  if (cwd == nullptr) return path;
-  std::string result(cwd.get());
-  result += '/';
-  result += path;
-  return result;
-}
-
-[[noreturn]] void RaiseOpenError(const std::string& path, int error_number) {
-  char buffer[256];
-  // The GNU strerror_r returns the text, in `buffer` or in static storage.
-  const char* reason = ::strerror_r(error_number, buffer, sizeof buffer);
-  Raise(EFOpenError(
-      FormatMessage(LocaleText(u"ファイル \"%s\". %s が開きません"),
-                    {AbsolutePath(path), reason})));
+// The first `byte` in [from, end), or `end`.
+inline const char* FindByte(const char* from, const char* end, char byte) {
+  const void* hit = std::memchr(from, byte, static_cast<size_t>(end - from));
+  return hit != nullptr ? static_cast<const char*>(hit) : end;
 }
 
 // Appends the lines of `text` (which holds no NUL) to `lines`. LF, CR and
 // CR LF each end one line; an unterminated last line counts.
 void SplitLines(const char* text, const char* end, TStringList& lines) {
-  auto find = [end](const char* from, char byte) {
-    const void* hit = std::memchr(from, byte, static_cast<size_t>(end - from));
-    return hit != nullptr ? static_cast<const char*>(hit) : end;
-  };
   // The next CR and LF at or behind p are remembered between lines, so that
   // a file using only one kind of line end is still scanned once.
   const char* p = text;
-  const char* next_lf = find(p, '\n');
-  const char* next_cr = find(p, '\r');
+  const char* next_lf = FindByte(p, end, '\n');
+  const char* next_cr = FindByte(p, end, '\r');
   while (p < end) {
     CheckPendingSignal();
-    if (next_lf < p) next_lf = find(p, '\n');
-    if (next_cr < p) next_cr = find(p, '\r');
+    if (next_lf < p) next_lf = FindByte(p, end, '\n');
+    if (next_cr < p) next_cr = FindByte(p, end, '\r');
     const char* stop = next_lf < next_cr ? next_lf : next_cr;
-    lines.Add(std::string(p, stop));
+    lines.Add(std::string_view(p, static_cast<size_t>(stop - p)));
     p = stop;
     if (p < end && *p == '\r') ++p;
     if (p < end && *p == '\n') ++p;
@@ -108,17 +89,20 @@ void SplitLines(const char* text, const char* end, TStringList& lines) {
 // ---------------------------------------------------------------------------
 // Real numbers
 
-// The parts of a field that has the syntax of a real number.
+// What the syntax of a real number yields besides its digits.
 struct RealSyntax {
   bool negative = false;
-  const char* integer_digits = nullptr;
-  const char* integer_end = nullptr;
-  const char* fraction_digits = nullptr;
-  const char* fraction_end = nullptr;
+  std::ptrdiff_t fraction_digit_count = 0;
   int exponent = 0;  // with its sign, -4999 .. 4999
 };
 
-bool ScanReal(std::string_view field, char separator, RealSyntax& syntax) {
+// Scans `field` as a real number. Each run of integer or fraction digits is
+// handed to `digits` (digits.Take), which consumes it and builds the value
+// in the same pass. Returns false when the field breaks the syntax; what
+// `digits` was given is then of no use.
+template <class DigitValueBuilder>
+bool ScanReal(std::string_view field, char separator, RealSyntax& syntax,
+              DigitValueBuilder& digits) {
   const char* p = field.data();
   const char* const end = p + field.size();
   while (p < end && *p == ' ') ++p;
@@ -127,15 +111,12 @@ bool ScanReal(std::string_view field, char separator, RealSyntax& syntax) {
     ++p;
   }
   const char* const number_start = p;
-  syntax.integer_digits = p;
-  while (p < end && IsDigit(*p)) ++p;
-  syntax.integer_end = p;
-  syntax.fraction_digits = syntax.fraction_end = p;
+  p = digits.Take(p, end);
   if (p < end && *p == separator) {
     ++p;
-    syntax.fraction_digits = p;
-    while (p < end && IsDigit(*p)) ++p;
-    syntax.fraction_end = p;
+    const char* const fraction_start = p;
+    p = digits.Take(p, end);
+    syntax.fraction_digit_count = p - fraction_start;
   }
   if (p == number_start) return false;
   if (p < end && (*p == 'E' || *p == 'e')) {
@@ -161,8 +142,9 @@ bool ScanReal(std::string_view field, char separator, RealSyntax& syntax) {
 // The digit value by the extended loop, one digit at a time.
 class PlainDigitValue {
  public:
-  void Take(const char* p, const char* end) {
-    for (; p < end; ++p) value_ = value_ * 10 + DigitValue(*p);
+  const char* Take(const char* p, const char* end) {
+    for (; p < end && IsDigit(*p); ++p) value_ = value_ * 10 + DigitValue(*p);
+    return p;
   }
   long double Value() const { return value_; }
 
@@ -177,19 +159,19 @@ class PlainDigitValue {
 // through the extended loop.
 class FastDigitValue {
  public:
-  void Take(const char* p, const char* end) {
-    if (!extended_) {
-      for (; p < end; ++p) {
+  const char* Take(const char* p, const char* end) {
+    for (; p < end && IsDigit(*p); ++p) {
+      if (!extended_) {
         integer_ = integer_ * 10 + DigitValue(*p);
         if (integer_ != 0 && ++significant_ == 19) {
-          ++p;
           value_ = static_cast<long double>(integer_);
           extended_ = true;
-          break;
         }
+      } else {
+        value_ = value_ * 10 + DigitValue(*p);
       }
     }
-    for (; p < end; ++p) value_ = value_ * 10 + DigitValue(*p);
+    return p;
   }
   long double Value() const {
     return extended_ ? value_ : static_cast<long double>(integer_);
@@ -202,23 +184,65 @@ class FastDigitValue {
   long double value_ = 0;
 };
 
-template <class DigitValueBuilder>
-bool ParseReal(std::string_view field, double& value) {
-  RealSyntax syntax;
-  if (!ScanReal(field, g_decimal_separator, syntax)) return false;
+// The value of a number of at most 19 digits in all (leading zeros
+// included), the usual case: then every digit is significant to
+// FastDigitValue's integer, which holds them all, so the integer alone is
+// the value. Eight digits are taken at a time while eight remain.
+class ShortDigitValue {
+ public:
+  static constexpr int kMaxDigits = 19;
 
-  DigitValueBuilder digits;
-  digits.Take(syntax.integer_digits, syntax.integer_end);
-  digits.Take(syntax.fraction_digits, syntax.fraction_end);
-  long double v = digits.Value();
+  const char* Take(const char* p, const char* end) {
+    while (end - p >= 8) {
+      uint64_t chunk;
+      std::memcpy(&chunk, p, sizeof chunk);
+      if (!AllDigits(chunk)) break;
+      integer_ = integer_ * 100000000 + EightDigitValue(chunk);
+      count_ += 8;
+      p += 8;
+    }
+    for (; p < end && IsDigit(*p); ++p) {
+      integer_ = integer_ * 10 + DigitValue(*p);
+      ++count_;
+    }
+    return p;
+  }
+  // Whether the number had few enough digits for Value to hold.
+  bool Fits() const { return count_ <= kMaxDigits; }
+  long double Value() const { return static_cast<long double>(integer_); }
+
+ private:
+  // Eight bytes, first byte lowest: whether each is "0" .. "9".
+  static bool AllDigits(uint64_t chunk) {
+    constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+    constexpr uint64_t kSix = 0x0606060606060606;
+    constexpr uint64_t kThrees = 0x3333333333333333;
+    return ((chunk & kHighNibbles) |
+            (((chunk + kSix) & kHighNibbles) >> 4)) == kThrees;
+  }
+  // Their value as eight decimal digits, the first byte the highest.
+  static uint64_t EightDigitValue(uint64_t chunk) {
+    chunk -= 0x3030303030303030;
+    chunk = chunk * 10 + (chunk >> 8);  // pairs
+    return (((chunk & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+            (((chunk >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+           32;
+  }
+
+  uint64_t integer_ = 0;
+  int count_ = 0;
+};
+
+// The double of a scanned number whose digits make `v`, or false when it
+// lies beyond the extended range; raises EOverflow beyond the double range.
+bool FinishReal(long double v, const RealSyntax& syntax, double& value) {
   // Too many digits overflow the extended format already here; that
   // rejects the field even when the scaling below would give 0.
   if (__builtin_isinf(v)) return false;
 
   // k = exponent - fraction digits. Everything at or below -5120 scales to
   // 0, so k is clamped there to fit an int whatever the fraction's length.
-  const ptrdiff_t k =
-      syntax.exponent - (syntax.fraction_end - syntax.fraction_digits);
+  const std::ptrdiff_t k = syntax.exponent - syntax.fraction_digit_count;
   v = ScaleByPowerOfTen(v, k < -5120 ? -5120 : static_cast<int>(k));
   if (syntax.negative) v = -v;
   if (__builtin_isinf(v)) return false;
@@ -229,6 +253,14 @@ bool ParseReal(std::string_view field, double& value) {
   }
   value = result;
   return true;
+}
+
+template <class DigitValueBuilder>
+bool ParseReal(std::string_view field, double& value) {
+  RealSyntax syntax;
+  DigitValueBuilder digits;
+  if (!ScanReal(field, g_decimal_separator, syntax, digits)) return false;
+  return FinishReal(digits.Value(), syntax, value);
 }
 
 int HexDigitValue(char c) {
@@ -243,53 +275,12 @@ int HexDigitValue(char c) {
 // ---------------------------------------------------------------------------
 
 void LoadLines(const std::string& path, TStringList& lines) {
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; such a
-  // file is refused below, and reads of regular files ignore the flag. A
-  // call cut short by a trapped signal raises that signal's error, and is
-  // repeated only when none is pending.
-  int fd;
-  for (;;) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0 || errno != EINTR) break;
-    CheckPendingSignal();
-  }
-  if (fd < 0) RaiseOpenError(path, errno);
-  FileCloser closer(fd);
-
-  struct stat status;
-  if (::fstat(fd, &status) != 0) RaiseOpenError(path, errno);
-  if (!S_ISREG(status.st_mode)) {
-    // A directory, pipe or device has no content length to read.
-    RaiseOpenError(path, S_ISDIR(status.st_mode) ? EISDIR : ESPIPE);
-  }
-
-  const size_t length = static_cast<size_t>(status.st_size);
-  std::unique_ptr<char[]> buffer;
-  if (length != 0) {
-    buffer.reset(new char[length]);
-    // One read returns at most about 2 GiB on Linux, so longer files take
-    // several; a read that ends early means the file shrank underneath.
-    constexpr size_t kMaxRead = size_t{1} << 30;
-    size_t done = 0;
-    while (done < length) {
-      const size_t want = length - done < kMaxRead ? length - done : kMaxRead;
-      const ssize_t got = ::read(fd, buffer.get() + done, want);
-      if (got < 0) {
-        if (errno == EINTR) {
-          CheckPendingSignal();
-          continue;
-        }
-        RaiseOpenError(path, errno);
-      }
-      if (got == 0) RaiseOpenError(path, EIO);
-      done += static_cast<size_t>(got);
-    }
-  }
-  closer.Close();
-
+  // The lines are views into the content, which the list then holds; moving
+  // the content moves no byte.
+  FileContent content = ReadFileToEnd(path);
   TStringList result;
-  SplitContent(std::string_view(buffer.get(), length), result);
-  buffer.reset();
+  SplitContent(content.bytes(), result);
+  result.Hold(std::move(content));
   lines = std::move(result);
 }
 
@@ -311,34 +302,40 @@ void SplitFields(std::string_view line, TStringList& fields) {
   while (p < end) {
     if (*p == '"') {
       ++p;
-      std::string content;
-      for (;;) {
-        const void* hit = std::memchr(p, '"', static_cast<size_t>(end - p));
-        if (hit == nullptr) {  // no closing quote: the rest of the line
-          content.append(p, end);
-          p = end;
+      const char* quote = FindByte(p, end, '"');
+      if (quote + 1 < end && quote[1] == '"') {
+        // A pair of quotes stands for one: only such a field is made of new
+        // bytes; every other field is a view of the line.
+        std::string content;
+        for (;;) {
+          content.append(p, quote);
+          if (quote == end) {  // no closing quote: the rest of the line
+            p = end;
+            break;
+          }
+          if (quote + 1 < end && quote[1] == '"') {
+            content += '"';
+            p = quote + 2;
+            quote = FindByte(p, end, '"');
+            continue;
+          }
+          p = quote + 1;
           break;
         }
-        const char* quote = static_cast<const char*>(hit);
-        content.append(p, quote);
-        if (quote + 1 < end && quote[1] == '"') {  // "" stands for one "
-          content += '"';
-          p = quote + 2;
-          continue;
-        }
-        p = quote + 1;
-        break;
+        fields.AddMade(std::move(content));
+      } else {
+        // Up to the closing quote, or without one the rest of the line.
+        fields.Add(std::string_view(p, static_cast<size_t>(quote - p)));
+        p = quote < end ? quote + 1 : end;
       }
-      fields.Add(std::move(content));
     } else {
-      const char* stop = p;
-      while (stop < end && !IsBlank(*stop) && *stop != ',') ++stop;
-      fields.Add(std::string(p, stop));
+      const char* const stop = FindFieldEnd(p, end);
+      fields.Add(std::string_view(p, static_cast<size_t>(stop - p)));
       p = stop;
     }
     while (p < end && IsBlank(*p)) ++p;
     if (p < end && *p == ',') {
-      if (p + 1 == end) fields.Add(std::string());
+      if (p + 1 == end) fields.Add(std::string_view());
       ++p;
       while (p < end && IsBlank(*p)) ++p;
     }
@@ -381,6 +378,12 @@ int32_t ParseInteger(std::string_view field, int32_t default_value) {
 }
 
 bool TryParseReal(std::string_view field, double& value) {
+  // Most numbers have at most 19 digits and are read in one pass; a longer
+  // one is read again, digit by digit.
+  RealSyntax syntax;
+  ShortDigitValue digits;
+  if (!ScanReal(field, g_decimal_separator, syntax, digits)) return false;
+  if (digits.Fits()) return FinishReal(digits.Value(), syntax, value);
   return ParseReal<FastDigitValue>(field, value);
 }
 

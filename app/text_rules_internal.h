@@ -18,7 +18,8 @@ void SetDecimalSeparator(char separator);
 bool TryParseRealPlain(std::string_view field, double& value);
 
 // Replaces `lines` by the lines of a file's content, as LoadLines does once
-// the file is read: the first NUL byte ends the content.
+// the file is read: the first NUL byte ends the content. The lines are views
+// into `content`, which must outlive their use.
 void SplitContent(std::string_view content, TStringList& lines);
 
 #endif  // CALC_MATRIX_APP_TEXT_RULES_INTERNAL_H_

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,7 +96,7 @@ int64_t FileSize(const std::string& path) {
 }
 
 double RunChild(const std::vector<std::string>& argv,
-                const std::string& stdout_path) {
+                const std::string& stdout_path, long* minor_faults) {
   std::vector<char*> args;
   for (const std::string& arg : argv)
     args.push_back(const_cast<char*>(arg.c_str()));
@@ -112,10 +113,12 @@ double RunChild(const std::vector<std::string>& argv,
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status;
-  while (waitpid(pid, &status, 0) < 0) {
+  rusage usage;
+  while (wait4(pid, &status, 0, &usage) < 0) {
     if (errno != EINTR) return -1;
   }
   const double elapsed = Now() - start;
+  if (minor_faults != nullptr) *minor_faults = usage.ru_minflt;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
 }
 

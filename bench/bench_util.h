@@ -46,9 +46,11 @@ int64_t FileSize(const std::string& path);
 // standard output sent to `stdout_path` (created or truncated) and waits
 // for it. Returns the wall time from the start to the reaped end, or a
 // negative value if the child could not be started or did not exit with
-// status 0.
+// status 0. When `minor_faults` is given, it receives the child's minor
+// page faults.
 double RunChild(const std::vector<std::string>& argv,
-                const std::string& stdout_path = "/dev/null");
+                const std::string& stdout_path = "/dev/null",
+                long* minor_faults = nullptr);
 
 // Number of line feeds in the file at `path`.
 int64_t CountLines(const std::string& path);

@@ -69,9 +69,10 @@ void ReportUncaughtError(const Exception& error) {
     // the locale): the last-resort line still says where the error arose.
     WriteRuntimeErrorLine(217, reinterpret_cast<const void*>(error.Address()));
   }
-  // One write; its result is not examined, there is nowhere left to report.
-  ssize_t ignored = write(STDERR_FILENO, report.data(), report.size());
-  (void)ignored;
+  // Written until every byte is out: a write cut short by a signal (which
+  // is dropped) or taking part of the report goes on with the rest. A
+  // failing write ends the attempt; there is nowhere left to report.
+  WriteAll(STDERR_FILENO, report.data(), report.size());
   EndProcess(1, error.SignalNumber());
 }
 

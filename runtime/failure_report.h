@@ -13,8 +13,7 @@
 //   <message><closing mark>
 std::string FormatFailureReport(const Exception& error);
 
-// Writes the report of `error` to standard error with one write call and
-// ends the process: by the error's signal when it came from one, otherwise
+// Writes the whole report of `error` to standard error and ends the process: by the error's signal when it came from one, otherwise
 // with exit status 1.
 [[noreturn]] void ReportUncaughtError(const Exception& error);
 

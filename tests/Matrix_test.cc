@@ -225,23 +225,28 @@ TEST(MatrixStorageTest, OversizedRowsTablesAndVectorsAreRangeErrors) {
   EXPECT_THROW(TSimultaneousEquations(600000000), ERangeError);
 }
 
-// A system far too large for the address space allowed to the child process
-// fails with EOutOfMemory part way through its rows, and every row obtained
-// before the failure is released again.
-void ExhaustMemoryAndCheckRelease() {
+// The pages of the address space, as /proc/self/statm reports them.
+long MappedPages() {
   long pages = 0;
   if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
     std::fclose(statm);
   }
+  return pages;
+}
+
+// A system far too large for the address space allowed to the child process
+// fails with EOutOfMemory, and the row table obtained before the failure is
+// released again.
+void ExhaustMemoryAndCheckRelease() {
+  const long pages = MappedPages();
   if (pages <= 0) std::_Exit(10);
   const rlim_t limit =
       static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64u << 20);
   const rlimit rl{limit, limit};
   if (setrlimit(RLIMIT_AS, &rl) != 0) std::_Exit(11);
 
-  // 100,000 rows of 800,000 bytes each: the limit is reached after a few
-  // dozen rows.
+  // 100,000 rows of 800,000 bytes each: the table fits, the elements do not.
   auto attempt = [] {
     try {
       TSimultaneousEquations system(100000);
@@ -259,11 +264,15 @@ void ExhaustMemoryAndCheckRelease() {
   if (block == nullptr) std::_Exit(13);
   std::free(block);
   const struct mallinfo2 before = mallinfo2();
+  const long pages_before = MappedPages();
   if (!attempt()) std::_Exit(14);
   const struct mallinfo2 after = mallinfo2();
-  if (after.uordblks != before.uordblks || after.hblkhd != before.hblkhd) {
-    std::fprintf(stderr, "in use %zu -> %zu, mapped %zu -> %zu\n",
-                 before.uordblks, after.uordblks, before.hblkhd, after.hblkhd);
+  const long pages_after = MappedPages();
+  if (after.uordblks != before.uordblks || after.hblkhd != before.hblkhd ||
+      pages_after != pages_before) {
+    std::fprintf(stderr, "in use %zu -> %zu, mapped %zu -> %zu, pages %ld -> %ld\n",
+                 before.uordblks, after.uordblks, before.hblkhd, after.hblkhd,
+                 pages_before, pages_after);
     std::_Exit(15);
   }
   std::_Exit(0);

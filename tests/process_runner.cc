@@ -146,8 +146,12 @@ ProcessResult RunProcess(const std::string& program,
       close(fd);
     }
     dup2(err_pipe[1], STDERR_FILENO);
-    int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, STDIN_FILENO);
+    if (options.stdin_fd >= 0) {
+      dup2(options.stdin_fd, STDIN_FILENO);
+    } else {
+      int null_fd = open("/dev/null", O_RDONLY);
+      dup2(null_fd, STDIN_FILENO);
+    }
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
       _exit(126);
     std::vector<char*> argv;
@@ -173,8 +177,10 @@ ProcessResult RunProcess(const std::string& program,
   ChildTimer timer(pid, options);
   ReadBoth(capture_out ? out_pipe[0] : -1, err_pipe[0], timer, result);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
   }
+  result.max_rss_kib = usage.ru_maxrss;
   result.ms_from_signal_to_end = timer.MillisecondsSinceSignal();
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);

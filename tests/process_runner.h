@@ -17,6 +17,10 @@ struct ProcessResult {
   // Milliseconds from sending ProcessOptions::signal to the end of the
   // child; -1 when no signal was sent.
   long long ms_from_signal_to_end = -1;
+  // Peak resident memory of the child (ru_maxrss), in KiB. It includes the
+  // pages the child shared with the caller until exec, so it is at least
+  // about the caller's size.
+  long max_rss_kib = 0;
 };
 
 struct ProcessOptions {
@@ -29,6 +33,9 @@ struct ProcessOptions {
   // Standard output is this file descriptor of the caller's when not -1
   // (then stdout_path is not looked at).
   int stdout_fd = -1;
+  // Standard input is this file descriptor of the caller's when not -1;
+  // /dev/null otherwise.
+  int stdin_fd = -1;
   // Working directory of the child, when set.
   std::string directory;
   // argv[0] when set; the program path otherwise.

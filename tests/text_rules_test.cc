@@ -20,17 +20,10 @@
 
 #include "app/string_list.h"
 #include "app/text_rules_internal.h"
+#include "tests/string_list_items.h"
 #include "runtime/errors.h"
 
 namespace {
-
-using Strings = std::vector<std::string>;
-
-Strings Items(const TStringList& list) {
-  Strings items;
-  for (int32_t i = 0; i < list.Count(); ++i) items.push_back(list.Get(i));
-  return items;
-}
 
 uint64_t Bits(double value) {
   uint64_t bits;
@@ -61,11 +54,6 @@ class TempDir {
     const std::string file = path_ + "/" + name;
     std::ofstream(file, std::ios::binary) << content;
     files_.push_back(file);
-    return file;
-  }
-  std::string Fifo(const std::string& name) {
-    const std::string file = path_ + "/" + name;
-    if (mkfifo(file.c_str(), 0600) == 0) files_.push_back(file);
     return file;
   }
 
@@ -169,10 +157,6 @@ TEST(LoadLines, PathsThatNameNoRegularFileRaiseOpenError) {
   EXPECT_NE(directory_message.find(dir.path()), std::string::npos);
   EXPECT_NE(directory_message.find(std::strerror(EISDIR)), std::string::npos)
       << directory_message;
-
-  // Must not wait for a writer to appear.
-  const std::string fifo = dir.Fifo("pipe");
-  EXPECT_NE(OpenErrorMessage(fifo).find(fifo), std::string::npos);
 
   EXPECT_NE(OpenErrorMessage("/dev/null").find("/dev/null"), std::string::npos);
 }

@@ -1,28 +1,45 @@
-// Any content splits into lines that hold no NUL, CR or LF, and whose bytes
-// all come from the content before its first NUL.
-#include <algorithm>
+// Any content splits into lines exactly as the plain reading of the rules
+// below splits it: lines that hold no NUL, CR or LF, all from the content
+// before its first NUL.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/string_list.h"
 #include "app/text_rules_internal.h"
+
+namespace {
+
+// The rules taken one byte at a time, each line a copy of its own.
+std::vector<std::string> PlainLines(std::string_view content) {
+  std::vector<std::string> lines;
+  size_t p = 0;
+  const size_t end = content.size();
+  while (p < end && content[p] != '\0') {
+    std::string line;
+    for (; p < end && content[p] != '\0' && content[p] != '\r' &&
+           content[p] != '\n';
+         ++p)
+      line += content[p];
+    lines.push_back(line);
+    if (p < end && content[p] == '\r') ++p;
+    if (p < end && content[p] == '\n') ++p;
+  }
+  return lines;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view content(reinterpret_cast<const char*>(data), size);
   TStringList lines;
   SplitContent(content, lines);
-  size_t before_nul = std::min(content.find('\0'), content.size());
-  size_t total = 0;
+  const std::vector<std::string> plain = PlainLines(content);
+  if (static_cast<size_t>(lines.Count()) != plain.size()) std::abort();
   for (int32_t i = 0; i < lines.Count(); ++i) {
-    const std::string& line = lines.Get(i);
-    if (line.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
-      std::abort();
-    total += line.size();
+    if (lines.Get(i) != plain[static_cast<size_t>(i)]) std::abort();
   }
-  if (total > before_nul) std::abort();
-  // Every line but an unterminated last one ends with CR, LF or CR LF.
-  if (static_cast<size_t>(lines.Count()) > before_nul) std::abort();
   return 0;
 }

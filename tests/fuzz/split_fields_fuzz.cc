@@ -1,27 +1,70 @@
-// Any line splits into fields; outside quotes a field holds no separator.
+// Any line splits into fields exactly as the plain reading of the rules
+// below splits it, and outside quotes a field holds no separator.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/string_list.h"
 #include "app/text_rules.h"
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) - 1u < 0x20u; }
+
+// The rules taken one byte at a time, each field a copy of its own.
+std::vector<std::string> PlainFields(std::string_view line) {
+  std::vector<std::string> fields;
+  size_t p = 0;
+  const size_t end = line.size();
+  while (p < end && IsBlank(line[p])) ++p;
+  while (p < end) {
+    std::string field;
+    if (line[p] == '"') {
+      for (++p; p < end; ++p) {
+        if (line[p] != '"') {
+          field += line[p];
+        } else if (p + 1 < end && line[p + 1] == '"') {
+          field += '"';
+          ++p;
+        } else {
+          ++p;
+          break;
+        }
+      }
+    } else {
+      for (; p < end && !IsBlank(line[p]) && line[p] != ','; ++p)
+        field += line[p];
+    }
+    fields.push_back(field);
+    while (p < end && IsBlank(line[p])) ++p;
+    if (p < end && line[p] == ',') {
+      if (p + 1 == end) fields.emplace_back();
+      ++p;
+      while (p < end && IsBlank(line[p])) ++p;
+    }
+  }
+  return fields;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);
   TStringList fields;
   SplitFields(line, fields);
-  // Without a double quote no field may hold a comma or a blank byte, and
-  // the fields' bytes can never outnumber the line's.
-  size_t total = 0;
-  bool quoted = line.find('"') != std::string_view::npos;
+  const std::vector<std::string> plain = PlainFields(line);
+  if (static_cast<size_t>(fields.Count()) != plain.size()) std::abort();
+  // Without a double quote no field may hold a comma or a blank byte.
+  const bool quoted = line.find('"') != std::string_view::npos;
   for (int32_t i = 0; i < fields.Count(); ++i) {
-    const std::string& field = fields.Get(i);
-    total += field.size();
+    const std::string_view field = fields.Get(i);
+    if (field != plain[static_cast<size_t>(i)]) std::abort();
     if (quoted) continue;
     for (char c : field) {
-      if (c == ',' || (static_cast<unsigned char>(c) - 1u) < 0x20u) std::abort();
+      if (c == ',' || IsBlank(c)) std::abort();
     }
   }
-  if (total > size) std::abort();
   return 0;
 }

@@ -1,0 +1,120 @@
+#include "app/file_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "runtime/error_kinds.h"
+#include "runtime/errors.h"
+#include "runtime/interrupted_calls.h"
+#include "runtime/locale_text.h"
+#include "runtime/message_format.h"
+#include "runtime/signal_traps.h"
+
+namespace {
+
+// The most one read asks for. Between reads a pending interrupt is raised;
+// a chunk from the page cache, with the fresh pages it fills, takes about a
+// millisecond, and far more on a loaded machine.
+constexpr std::size_t kChunkBytes = std::size_t{4} << 20;
+
+// The first buffer for a file whose length is not known beforehand (a pipe,
+// or a file under /proc that reports 0).
+constexpr std::size_t kUnknownLengthGuess = std::size_t{64} << 10;
+
+// Closes a file descriptor when it goes out of scope, unless closed before.
+class FileCloser {
+ public:
+  explicit FileCloser(int fd) : fd_(fd) {}
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+  ~FileCloser() { Close(); }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// The path as reported in messages: unchanged when absolute, otherwise
+// joined to the current directory with one "/".
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0),
+                                                  &std::free);
+  if (cwd == nullptr) return path;
+  std::string result(cwd.get());
+  result += '/';
+  result += path;
+  return result;
+}
+
+[[noreturn]] void RaiseOpenError(const std::string& path, int error_number) {
+  char buffer[256];
+  // The GNU strerror_r returns the text, in `buffer` or in static storage.
+  const char* reason = ::strerror_r(error_number, buffer, sizeof buffer);
+  Raise(EFOpenError(
+      FormatMessage(LocaleText(u"ファイル \"%s\". %s が開きません"),
+                    {AbsolutePath(path), reason})));
+}
+
+// A directory has no content to read, and opening a device may act on it
+// (rewind a tape, hang up a line), so both are refused.
+void RefuseNonFile(const std::string& path, const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) RaiseOpenError(path, EISDIR);
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+    RaiseOpenError(path, ESPIPE);
+}
+
+}  // namespace
+
+FileContent ReadFileToEnd(const std::string& path) {
+  // Decided before opening, so that a device is never opened; checked again
+  // on the open file, in case another object took the path in between.
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) RaiseOpenError(path, errno);
+  RefuseNonFile(path, status);
+  const int fd = RetryInterrupted(
+      [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) RaiseOpenError(path, errno);
+  FileCloser closer(fd);
+  if (::fstat(fd, &status) != 0) RaiseOpenError(path, errno);
+  RefuseNonFile(path, status);
+
+  // The reported length is only a guess. One byte more than it leaves room
+  // for the read that finds the end, so a file that keeps its length is
+  // read without growing the buffer.
+  const std::size_t guess =
+      S_ISREG(status.st_mode) && status.st_size > 0
+          ? static_cast<std::size_t>(status.st_size) + 1
+          : kUnknownLengthGuess;
+  FileContent content;
+  AnonymousMapping& buffer = content.buffer_;
+  if (!buffer.Map(guess)) RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
+  std::size_t& length = content.length_;
+  for (;;) {
+    if (length == buffer.size()) {
+      // Growing moves pages rather than copying them, and the room beyond
+      // the content is not touched: the peak stays at the content's size.
+      if (!buffer.Resize(buffer.size() * 2))
+        RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
+    }
+    const std::size_t room = buffer.size() - length;
+    char* const at = static_cast<char*>(buffer.data()) + length;
+    const ssize_t got = RetryInterrupted([&] {
+      return ::read(fd, at, room < kChunkBytes ? room : kChunkBytes);
+    });
+    if (got < 0) RaiseOpenError(path, errno);
+    if (got == 0) break;
+    length += static_cast<std::size_t>(got);
+    CheckPendingSignal();
+  }
+  return content;
+}

@@ -1,0 +1,115 @@
+// The program's input path (LoadLines, SplitFields and TryParseReal into a
+// new system, as a run does it) against the plain reader (std::from_chars
+// over the streamed file into a plain array), page faults included: each
+// side obtains its memory afresh, and the minor faults of each are counted.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/string_list.h"
+#include "app/text_rules.h"
+#include "bench/bench_util.h"
+#include "bench/reference_reader.h"
+#include "core/Matrix.h"
+
+namespace {
+
+long MinorFaults() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// The file read into a new system the way Calc reads it; the checksum of
+// the values keeps the work from being optimized away.
+double ReadWithTextRules(const std::string& path) {
+  TStringList lines;
+  LoadLines(path, lines);
+  TStringList fields;
+  SplitFields(lines.Get(0), fields);
+  TSimultaneousEquations system(ParseInteger(fields.Get(0), 1));
+  const int32_t count = system.FCount;
+  if (lines.Count() <= count) std::abort();
+  double sum = 0;
+  for (int32_t k = 1; k <= count; ++k) {
+    SplitFields(lines.Get(k), fields);
+    if (fields.Count() < count + 1) std::abort();
+    const int32_t row = k - 1;
+    for (int32_t j = 0; j <= count; ++j) {
+      double value;
+      if (!TryParseReal(fields.Get(j), value)) std::abort();
+      if (j < count)
+        system.FMatrix->SetElement(row, j, value);
+      else
+        system.FVector->SetElement(row, value);
+      sum += value;
+    }
+  }
+  return sum;
+}
+
+double ReadPlain(const std::string& path) {
+  bench::PlainSystem system;
+  if (!system.Read(path)) std::abort();
+  double sum = 0;
+  for (int i = 0; i < system.n(); ++i)
+    for (int j = 0; j <= system.n(); ++j) sum += system.row(i)[j];
+  return sum;
+}
+
+void BM_InputPath(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string& path = bench::EquationFile(n);
+  double program_sum = 0, reference_sum = 0;
+  std::vector<double> program_faults, reference_faults;
+  // Each side's time and minor page faults.
+  auto timed = [&](double (*read)(const std::string&), double& sum,
+                   std::vector<double>& faults) {
+    const long faults_before = MinorFaults();
+    const double start = bench::Now();
+    sum = read(path);
+    const double elapsed = bench::Now() - start;
+    faults.push_back(static_cast<double>(MinorFaults() - faults_before));
+    return elapsed;
+  };
+  const bench::PairedTimes times = bench::TimePaired(
+      state,
+      [&] { return timed(ReadWithTextRules, program_sum, program_faults); },
+      [&] { return timed(ReadPlain, reference_sum, reference_faults); });
+  // The plain reader's from_chars rounds to nearest; TryParseReal rounds in
+  // extended precision first. Their sums agree closely, not to the bit.
+  if (std::abs(program_sum - reference_sum) > 1e-9 * std::abs(reference_sum)) {
+    state.SkipWithError("the two readers disagree on the values");
+    return;
+  }
+  state.counters["ms"] = bench::Median(times.program) * 1e3;
+  state.counters["reference_ms"] = bench::Median(times.reference) * 1e3;
+  state.counters["faults"] = bench::Median(program_faults);
+  state.counters["reference_faults"] = bench::Median(reference_faults);
+  state.counters["ratio"] = bench::Median(times.ratios);
+}
+
+BENCHMARK(BM_InputPath)
+    ->ArgName("n")
+    ->Arg(200)
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InputPath)
+    ->ArgName("n")
+    ->Arg(1000)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InputPath)
+    ->ArgName("n")
+    ->Arg(2000)
+    ->Iterations(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,38 @@
+// An owned anonymous private mapping.
+//
+// Its pages read as zero and take no memory until they are first touched,
+// so a large block that is mostly never used costs nothing, and growing it
+// moves pages instead of copying bytes. Nothing here raises: a request the
+// system refuses is reported by the result, and the caller names the error.
+#ifndef CALC_MATRIX_CORE_ANONYMOUS_MAPPING_H_
+#define CALC_MATRIX_CORE_ANONYMOUS_MAPPING_H_
+
+#include <cstddef>
+
+class AnonymousMapping {
+ public:
+  AnonymousMapping() = default;
+  AnonymousMapping(AnonymousMapping&& other) noexcept;
+  AnonymousMapping& operator=(AnonymousMapping&& other) noexcept;
+  ~AnonymousMapping();
+
+  // Replaces the mapping by a new one of `bytes` zero bytes (none for 0).
+  // Returns false when the system refuses; the mapping is then empty.
+  bool Map(std::size_t bytes);
+
+  // Makes the mapping `bytes` long, keeping its content; bytes beyond the
+  // old size read as zero. The pages may move to another address. Returns
+  // false, leaving the mapping as it was, when the system refuses.
+  bool Resize(std::size_t bytes);
+
+  void* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  void Release();
+
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+#endif  // CALC_MATRIX_CORE_ANONYMOUS_MAPPING_H_
