@@ -8,6 +8,7 @@
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
 #include "runtime/failure_report.h"
+#include "runtime/process_end.h"
 #include "runtime/fpu_mode.h"
 #include "runtime/locale_text.h"
 #include "runtime/signal_traps.h"

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "runtime/charset_conversion.h"
 #include "runtime/errors.h"
-#include "runtime/failure_report.h"
-#include "runtime/locale_text.h"
 #include "runtime/message_format.h"
+#include "runtime/process_end.h"
 
 namespace {
 
@@ -108,6 +108,16 @@ template <class E>
   ThrowAt(Exception(std::move(message)), address);
 }
 
+// `text` in the locale's character set. A failed conversion is a kind of
+// its own: before the mapping is in force it ends the process with the
+// last-resort line, afterwards it raises ECodesetConversion.
+std::string ConvertedText(std::u16string_view text) {
+  std::string out;
+  if (!ConvertToLocaleCharset(text, out))
+    RaiseKind(ErrorKind::kCodesetConversion, CodeAddress());
+  return out;
+}
+
 void OnMemoryExhausted() {
   RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
 }
@@ -117,9 +127,9 @@ void OnMemoryExhausted() {
 void InstallErrorMapping() {
   static Mapping mapping;
   for (int i = 0; i < kKindCount; ++i)
-    mapping.kind_messages[i] = LocaleText(kKinds[i].message);
+    mapping.kind_messages[i] = ConvertedText(kKinds[i].message);
   for (int i = 0; i < kInOutTextCount; ++i)
-    mapping.in_out_messages[i] = LocaleText(kInOutTexts[i].message);
+    mapping.in_out_messages[i] = ConvertedText(kInOutTexts[i].message);
   mapping.out_of_memory.emplace(
       mapping.kind_messages[static_cast<int>(ErrorKind::kOutOfMemory)]);
   g_mapping = &mapping;
@@ -152,7 +162,7 @@ void RaiseSignalKind(ErrorKind kind, int signal_number, const void* address,
     ThrowAt(*g_mapping->out_of_memory, address);
   std::string message =
       kind == ErrorKind::kAccessViolation
-          ? FormatMessage(LocaleText(kKinds[index].message),
+          ? FormatMessage(ConvertedText(kKinds[index].message),
                           {fault_code, fault_data})
           : g_mapping->kind_messages[index];
   ThrowKind(kind, std::move(message), signal_number, address);
@@ -164,7 +174,7 @@ void RaiseInOutError(int error_number, const void* address) {
     if (kInOutTexts[i].error_number == error_number)
       ThrowAt(EInOutError(g_mapping->in_out_messages[i]), address);
   }
-  ThrowAt(EInOutError(FormatMessage(LocaleText(kOtherInOutText),
+  ThrowAt(EInOutError(FormatMessage(ConvertedText(kOtherInOutText),
                                     {error_number})),
           address);
 }
