@@ -1,5 +1,6 @@
-// A test program, not part of calc_matrix: the start-up and outermost guard
-// of calc_matrix, then one machine fault chosen by argument 1. The fault
+// A test program, not part of calc_matrix: calc_matrix's own start-up and
+// outermost guard (RunProgram), around one machine fault chosen by argument
+// 1 instead of the run. The fault
 // happens two frames down, each frame holding an object whose destructor
 // prints a marker line, so a test sees whether the clean-up of the
 // interrupted frames ran. Before faulting it prints the address of the
@@ -9,17 +10,10 @@
 #include <xmmintrin.h>
 
 #include <cfloat>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/error_kinds.h"
-#include "runtime/errors.h"
-#include "runtime/failure_report.h"
-#include "runtime/process_end.h"
-#include "runtime/fpu_mode.h"
-#include "runtime/locale_text.h"
-#include "runtime/signal_traps.h"
+#include "runtime/process_start.h"
 
 // Faults the compiler cannot see as such, in functions of their own: it
 // takes an inline ud2 for one that never throws, and the x87 reports a
@@ -133,17 +127,7 @@ __attribute__((noinline)) void RunFault(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setlocale(LC_ALL, "");
-  SetFpuMode();
-  InstallErrorMapping();
-  AddShutdownStep(RemoveErrorMapping);
-  try {
-    AddShutdownStep(RestoreSignals);
-    TrapSignals();
-    AdoptLocaleForReports();
+  RunProgram(argc, argv, [](int argc, char** argv) {
     RunFault(argc > 1 ? argv[1] : "");
-  } catch (const Exception& error) {
-    ReportUncaughtError(error);
-  }
-  EndProcess(0);
+  });
 }
