@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/Calc_Matrix.h"
-#include "app/text_rules.h"
+#include "app/decimal_separator.h"
 
 void RunCommandLine(int argc, char** argv) {
   ChooseDecimalSeparator();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/decimal_scale.h"
-#include "app/text_rules.h"
+#include "app/decimal_separator.h"
 
 namespace {
 

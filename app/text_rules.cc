@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "app/decimal_scale.h"
+#include "app/decimal_separator.h"
 #include "app/text_rules_internal.h"
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
@@ -23,9 +23,6 @@
 #include "runtime/signal_traps.h"
 
 namespace {
-
-// Chosen once at start-up; "." until then, as in the "C" locale.
-char g_decimal_separator = '.';
 
 inline bool IsDigit(char c) {
   return static_cast<unsigned char>(c - '0') < 10;
@@ -205,7 +202,7 @@ class FastDigitValue {
 template <class DigitValueBuilder>
 bool ParseReal(std::string_view field, double& value) {
   RealSyntax syntax;
-  if (!ScanReal(field, g_decimal_separator, syntax)) return false;
+  if (!ScanReal(field, DecimalSeparator(), syntax)) return false;
 
   DigitValueBuilder digits;
   digits.Take(syntax.integer_digits, syntax.integer_end);
@@ -387,16 +384,3 @@ bool TryParseReal(std::string_view field, double& value) {
 bool TryParseRealPlain(std::string_view field, double& value) {
   return ParseReal<PlainDigitValue>(field, value);
 }
-
-void ChooseDecimalSeparator() {
-  g_decimal_separator = '.';
-  const struct lconv* conventions = std::localeconv();
-  if (conventions != nullptr && conventions->decimal_point != nullptr &&
-      conventions->decimal_point[0] != '\0') {
-    g_decimal_separator = conventions->decimal_point[0];
-  }
-}
-
-char DecimalSeparator() { return g_decimal_separator; }
-
-void SetDecimalSeparator(char separator) { g_decimal_separator = separator; }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/decimal_separator.h"
 #include "app/decimal_scale.h"
 #include "app/result_text.h"
 #include "app/text_rules.h"

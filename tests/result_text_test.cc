@@ -1,3 +1,4 @@
+#include "app/decimal_separator.h"
 #include "app/result_text.h"
 
 #include <cmath>

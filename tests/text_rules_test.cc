@@ -1,3 +1,4 @@
+#include "app/decimal_separator.h"
 #include "app/text_rules.h"
 
 #include <sys/stat.h>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/decimal_separator.h"
 #include "app/text_rules.h"
 #include "app/text_rules_internal.h"
 #include "runtime/errors.h"
