@@ -4,8 +4,9 @@
 A unit is a source file name without its extension (runtime/error_kinds.h
 and runtime/error_kinds.cc are the unit runtime/error_kinds); unit A depends
 on unit B when a file of A includes a header of B with #include "...".
-Prints every cycle found and exits with status 1, or prints nothing and
-exits with 0.
+For each group of units that reach each other it prints one cycle through
+them and exits with status 1; with no cycle it prints nothing and exits
+with 0.
 
 Usage: python3 tools/check_include_cycles.py [SOURCE_ROOT]
 """
