@@ -151,8 +151,6 @@ void RemoveErrorMapping() {
   g_mapping = nullptr;
 }
 
-bool ErrorMappingInstalled() { return g_mapping != nullptr; }
-
 void RaiseKind(ErrorKind kind, const void* address) {
   if (kind == ErrorKind::kInOutError) {
     int error_number = errno;
