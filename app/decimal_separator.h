@@ -14,7 +14,9 @@ extern char g_separator;
 void ChooseDecimalSeparator();
 
 // Read once per field or printed value: one load.
-inline char DecimalSeparator() { return decimal_separator_internal::g_separator; }
+inline char DecimalSeparator() {
+  return decimal_separator_internal::g_separator;
+}
 
 // Sets the separator directly, so that tests can use separators whose
 // locales may not be installed. The program itself only sets it through

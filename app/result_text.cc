@@ -74,7 +74,8 @@ __attribute__((always_inline)) inline ResultDigits DigitsOf(double value) {
   // shift floors for negative products too.
   int x = ((e * 19728) >> 16) + 1;
 
-  const long double magnitude = __builtin_fabsl(static_cast<long double>(value));
+  const long double magnitude =
+      __builtin_fabsl(static_cast<long double>(value));
   uint64_t n = ScaledDigits(magnitude, x);
   if (n < kPow10_17) {
     --x;
