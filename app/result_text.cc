@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/decimal_scale.h"
-#include "app/text_rules.h"
+#include "app/decimal_separator.h"
 
 namespace {
 
@@ -54,31 +54,28 @@ inline uint64_t DivideByTenRounded(uint64_t n) {
   return quotient;
 }
 
-}  // namespace
-
-std::string ResultNumberText(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  const bool negative = (bits >> 63) != 0;
+// Binary exponent e with 2^e <= |value| < 2^(e+1) of a finite nonzero
+// double; subnormals take theirs from the highest set bit of the fraction.
+inline int BinaryExponent(uint64_t bits) {
   const unsigned biased_exponent = static_cast<unsigned>(bits >> 52) & 0x7FF;
   const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  return biased_exponent != 0 ? static_cast<int>(biased_exponent) - 1023
+                              : (63 - __builtin_clzll(fraction)) - 1074;
+}
 
-  if (biased_exponent == 0x7FF) {
-    if (fraction != 0) return "NAN";
-    return negative ? "-INF" : "INF";
-  }
-  if (biased_exponent == 0 && fraction == 0) return "0";
-
-  // Binary exponent e with 2^e <= |value| < 2^(e+1); subnormals take theirs
-  // from the highest set bit of the fraction.
-  const int e = biased_exponent != 0
-                    ? static_cast<int>(biased_exponent) - 1023
-                    : (63 - __builtin_clzll(fraction)) - 1074;
+// DigitsOf and WriteLayout are forced inline: ResultNumberText stays one
+// function without calls, as fast as it was before the two steps were
+// told apart; FifteenDigits and ResultLayout get copies of their own.
+__attribute__((always_inline)) inline ResultDigits DigitsOf(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int e = BinaryExponent(bits);
   // Decimal exponent estimate: 19728 / 65536 is just below log10(2). The
   // shift floors for negative products too.
   int x = ((e * 19728) >> 16) + 1;
 
-  const long double magnitude = __builtin_fabsl(static_cast<long double>(value));
+  const long double magnitude =
+      __builtin_fabsl(static_cast<long double>(value));
   uint64_t n = ScaledDigits(magnitude, x);
   if (n < kPow10_17) {
     --x;
@@ -98,15 +95,24 @@ std::string ResultNumberText(double value) {
       ++x;
     }
   }
-  char digits[15];
-  WriteDigits(static_cast<uint32_t>(digits15 % 100000000), 8, digits + 15);
-  WriteDigits(static_cast<uint32_t>(digits15 / 100000000), 7, digits + 7);
+  ResultDigits result;
+  WriteDigits(static_cast<uint32_t>(digits15 % 100000000), 8,
+              result.digits + 15);
+  WriteDigits(static_cast<uint32_t>(digits15 / 100000000), 7,
+              result.digits + 7);
   int m = 15;
-  while (digits[m - 1] == '0') --m;  // digits[0] is never '0'
+  while (result.digits[m - 1] == '0') --m;  // digits[0] is never '0'
+  result.count = m;
+  result.exponent = x;
+  return result;
+}
 
-  const char separator = DecimalSeparator();
-  char text[32];  // at most 22 bytes: "-1.23456789012345E-308"
-  char* out = text;
+// Writes the text of ResultLayout at `out`; returns its end.
+__attribute__((always_inline)) inline char* WriteLayout(
+    char* out, bool negative, const ResultDigits& value, char separator) {
+  const char* const digits = value.digits;
+  const int m = value.count;
+  const int x = value.exponent;
   if (negative) *out++ = '-';
   if (x > 15 || x < -3) {
     *out++ = digits[0];
@@ -145,5 +151,36 @@ std::string ResultNumberText(double value) {
     std::memcpy(out, digits, static_cast<size_t>(m));
     out += m;
   }
-  return std::string(text, out);
+  return out;
+}
+
+// At most 22 bytes: "-1.23456789012345E-308".
+constexpr int kLongestText = 32;
+
+}  // namespace
+
+ResultDigits FifteenDigits(double value) { return DigitsOf(value); }
+
+std::string ResultLayout(bool negative, const ResultDigits& value,
+                         char separator) {
+  char text[kLongestText];
+  return std::string(text, WriteLayout(text, negative, value, separator));
+}
+
+std::string ResultNumberText(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = (bits >> 63) != 0;
+  const unsigned biased_exponent = static_cast<unsigned>(bits >> 52) & 0x7FF;
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+
+  if (biased_exponent == 0x7FF) {
+    if (fraction != 0) return "NAN";
+    return negative ? "-INF" : "INF";
+  }
+  if (biased_exponent == 0 && fraction == 0) return "0";
+
+  char text[kLongestText];
+  char* end = WriteLayout(text, negative, DigitsOf(value), DecimalSeparator());
+  return std::string(text, end);
 }

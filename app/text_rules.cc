@@ -2,7 +2,6 @@
 
 #include <emmintrin.h>
 
-#include <clocale>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "app/decimal_scale.h"
+#include "app/decimal_separator.h"
 #include "app/file_reader.h"
 #include "app/text_rules_internal.h"
 #include "runtime/error_kinds.h"
@@ -18,9 +18,6 @@
 #include "runtime/signal_traps.h"
 
 namespace {
-
-// Chosen once at start-up; "." until then, as in the "C" locale.
-char g_decimal_separator = '.';
 
 inline bool IsDigit(char c) {
   return static_cast<unsigned char>(c - '0') < 10;
@@ -259,7 +256,7 @@ template <class DigitValueBuilder>
 bool ParseReal(std::string_view field, double& value) {
   RealSyntax syntax;
   DigitValueBuilder digits;
-  if (!ScanReal(field, g_decimal_separator, syntax, digits)) return false;
+  if (!ScanReal(field, DecimalSeparator(), syntax, digits)) return false;
   return FinishReal(digits.Value(), syntax, value);
 }
 
@@ -382,7 +379,7 @@ bool TryParseReal(std::string_view field, double& value) {
   // one is read again, digit by digit.
   RealSyntax syntax;
   ShortDigitValue digits;
-  if (!ScanReal(field, g_decimal_separator, syntax, digits)) return false;
+  if (!ScanReal(field, DecimalSeparator(), syntax, digits)) return false;
   if (digits.Fits()) return FinishReal(digits.Value(), syntax, value);
   return ParseReal<FastDigitValue>(field, value);
 }
@@ -390,16 +387,3 @@ bool TryParseReal(std::string_view field, double& value) {
 bool TryParseRealPlain(std::string_view field, double& value) {
   return ParseReal<PlainDigitValue>(field, value);
 }
-
-void ChooseDecimalSeparator() {
-  g_decimal_separator = '.';
-  const struct lconv* conventions = std::localeconv();
-  if (conventions != nullptr && conventions->decimal_point != nullptr &&
-      conventions->decimal_point[0] != '\0') {
-    g_decimal_separator = conventions->decimal_point[0];
-  }
-}
-
-char DecimalSeparator() { return g_decimal_separator; }
-
-void SetDecimalSeparator(char separator) { g_decimal_separator = separator; }

@@ -1,5 +1,4 @@
-// How the bytes of an equation file become lines, fields and numbers, and
-// the process-wide decimal separator chosen from the locale.
+// How the bytes of an equation file become lines, fields and numbers.
 #ifndef CALC_MATRIX_APP_TEXT_RULES_H_
 #define CALC_MATRIX_APP_TEXT_RULES_H_
 
@@ -75,10 +74,5 @@ int32_t ParseInteger(std::string_view field, int32_t default_value);
 // digits or too large an exponent for the extended format reject the field;
 // a result below the double range is subnormal or zero, without error.
 bool TryParseReal(std::string_view field, double& value);
-
-// Sets the decimal separator from the numeric locale in force: the first
-// byte of its radix string, or "." when that is empty.
-void ChooseDecimalSeparator();
-char DecimalSeparator();
 
 #endif  // CALC_MATRIX_APP_TEXT_RULES_H_

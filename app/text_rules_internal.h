@@ -6,11 +6,6 @@
 
 #include "app/string_list.h"
 
-// Sets the decimal separator directly, so that tests can use separators
-// whose locales may not be installed. The program itself only sets it
-// through ChooseDecimalSeparator.
-void SetDecimalSeparator(char separator);
-
 // TryParseReal with the digit value built by the straightforward extended
 // loop alone (v = v * 10 + digit for every digit, each step rounded), with
 // no integer fast path. Same syntax, scaling, rejection and overflow rules;

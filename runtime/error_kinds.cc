@@ -5,40 +5,91 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
+#include "runtime/charset_conversion.h"
 #include "runtime/errors.h"
-#include "runtime/failure_report.h"
-#include "runtime/locale_text.h"
 #include "runtime/message_format.h"
+#include "runtime/process_end.h"
 
 namespace {
 
+template <class E>
+[[noreturn]] void ThrowAt(E error, const void* address) {
+  error.SetAddress(address);
+  throw error;
+}
+
+// Raises a new error of class E with `message` at `address`; the classes of
+// the EExternal family also carry the signal number.
+template <class E>
+[[noreturn]] void ThrowNew(std::string message, int signal,
+                           const void* address) {
+  if constexpr (std::is_base_of_v<EExternal, E>)
+    ThrowAt(E(std::move(message), signal), address);
+  else
+    ThrowAt(E(std::move(message)), address);
+}
+
 struct KindEntry {
+  ErrorKind kind;
+  // Raises a new object of the kind's class. Not used for out-of-memory,
+  // whose one object is made at start-up, nor for input/output, whose
+  // message comes from the error number.
+  void (*raise)(std::string message, int signal, const void* address);
   std::u16string_view message;
+  // The exit status, and the number in the last-resort line, when the kind
+  // is met while the mapping is not in force.
   int runtime_error_number;
 };
 
-// Indexed by ErrorKind.
+// The run-time error numbers are fixed numbers of the program's interface,
+// chosen with the design of its failure handling and not derived from
+// anything here: scripts see them as exit status when a failure strikes
+// before the mapping is in force (in practice 234, a character set the
+// messages cannot be converted into) or after it is gone. Both divisions by
+// zero share 200. An input/output failure uses the system's error number
+// instead (errno), hence 0 in its row.
 constexpr KindEntry kKinds[] = {
-    {u"メモリが足りません", 203},
-    {u"ゼロによる除算", 200},
-    {u"範囲チェックエラー", 201},
-    {u"整数のオーバーフロー", 215},
-    {u"不正な浮動小数点数演算命令", 207},
-    {u"0 による浮動小数点数除算", 200},
-    {u"浮動小数点数のオーバーフロー", 205},
-    {u"浮動小数点数のアンダーフロー", 206},
-    {u"アドレス %p に対するアクセス違反が発生しました。, アドレス %p にアクセスしています。",
+    {ErrorKind::kOutOfMemory, &ThrowNew<EOutOfMemory>, u"メモリが足りません",
+     203},
+    {ErrorKind::kDivByZero, &ThrowNew<EDivByZero>, u"ゼロによる除算", 200},
+    {ErrorKind::kRangeError, &ThrowNew<ERangeError>, u"範囲チェックエラー",
+     201},
+    {ErrorKind::kIntOverflow, &ThrowNew<EIntOverflow>, u"整数のオーバーフロー",
+     215},
+    {ErrorKind::kInvalidOp, &ThrowNew<EInvalidOp>,
+     u"不正な浮動小数点数演算命令", 207},
+    {ErrorKind::kZeroDivide, &ThrowNew<EZeroDivide>,
+     u"0 による浮動小数点数除算", 200},
+    {ErrorKind::kOverflow, &ThrowNew<EOverflow>,
+     u"浮動小数点数のオーバーフロー", 205},
+    {ErrorKind::kUnderflow, &ThrowNew<EUnderflow>,
+     u"浮動小数点数のアンダーフロー", 206},
+    {ErrorKind::kAccessViolation, &ThrowNew<EAccessViolation>,
+     u"アドレス %p に対するアクセス違反が発生しました。, アドレス %p にアクセスしています。",
      216},
-    {u"特権命令違反", 218},
-    {u"スタックオーバーフロー", 202},
-    {u"CTRL-C", 217},
-    {u"何かキーを押すと終了します", 233},
-    {u"コードセットの変換に失敗しました。", 234},
-    {u"", 0},  // input/output: the message and number come from errno
+    {ErrorKind::kPrivilege, &ThrowNew<EPrivilege>, u"特権命令違反", 218},
+    {ErrorKind::kStackOverflow, &ThrowNew<EStackOverflow>,
+     u"スタックオーバーフロー", 202},
+    {ErrorKind::kControlC, &ThrowNew<EControlC>, u"CTRL-C", 217},
+    {ErrorKind::kQuit, &ThrowNew<EQuit>, u"何かキーを押すと終了します", 233},
+    {ErrorKind::kCodesetConversion, &ThrowNew<ECodesetConversion>,
+     u"コードセットの変換に失敗しました。", 234},
+    {ErrorKind::kInOutError, &ThrowNew<EInOutError>, u"", 0},
 };
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
-static_assert(kKindCount == static_cast<int>(ErrorKind::kInOutError) + 1);
+static_assert(kKindCount == static_cast<int>(ErrorKind::kInOutError) + 1,
+              "one entry for every kind");
+
+constexpr bool EveryEntryAtItsKind() {
+  for (int i = 0; i < kKindCount; ++i) {
+    if (static_cast<int>(kKinds[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(EveryEntryAtItsKind(), "entry i of kKinds must be kind i");
 
 struct InOutText {
   int error_number;
@@ -66,46 +117,14 @@ struct Mapping {
 };
 Mapping* g_mapping = nullptr;
 
-template <class E>
-[[noreturn]] void ThrowAt(E error, const void* address) {
-  error.SetAddress(address);
-  throw error;
-}
-
-[[noreturn]] void ThrowKind(ErrorKind kind, std::string message, int signal,
-                            const void* address) {
-  switch (kind) {
-    case ErrorKind::kDivByZero:
-      ThrowAt(EDivByZero(std::move(message), signal), address);
-    case ErrorKind::kRangeError:
-      ThrowAt(ERangeError(std::move(message), signal), address);
-    case ErrorKind::kIntOverflow:
-      ThrowAt(EIntOverflow(std::move(message), signal), address);
-    case ErrorKind::kInvalidOp:
-      ThrowAt(EInvalidOp(std::move(message), signal), address);
-    case ErrorKind::kZeroDivide:
-      ThrowAt(EZeroDivide(std::move(message), signal), address);
-    case ErrorKind::kOverflow:
-      ThrowAt(EOverflow(std::move(message), signal), address);
-    case ErrorKind::kUnderflow:
-      ThrowAt(EUnderflow(std::move(message), signal), address);
-    case ErrorKind::kAccessViolation:
-      ThrowAt(EAccessViolation(std::move(message), signal), address);
-    case ErrorKind::kPrivilege:
-      ThrowAt(EPrivilege(std::move(message), signal), address);
-    case ErrorKind::kStackOverflow:
-      ThrowAt(EStackOverflow(std::move(message), signal), address);
-    case ErrorKind::kControlC:
-      ThrowAt(EControlC(std::move(message), signal), address);
-    case ErrorKind::kQuit:
-      ThrowAt(EQuit(std::move(message), signal), address);
-    case ErrorKind::kCodesetConversion:
-      ThrowAt(ECodesetConversion(std::move(message)), address);
-    case ErrorKind::kOutOfMemory:
-    case ErrorKind::kInOutError:
-      break;
-  }
-  ThrowAt(Exception(std::move(message)), address);
+// `text` in the locale's character set. A failed conversion is a kind of
+// its own: before the mapping is in force it ends the process with the
+// last-resort line, afterwards it raises ECodesetConversion.
+std::string ConvertedText(std::u16string_view text) {
+  std::string out;
+  if (!ConvertToLocaleCharset(text, out))
+    RaiseKind(ErrorKind::kCodesetConversion, CodeAddress());
+  return out;
 }
 
 void OnMemoryExhausted() {
@@ -117,9 +136,9 @@ void OnMemoryExhausted() {
 void InstallErrorMapping() {
   static Mapping mapping;
   for (int i = 0; i < kKindCount; ++i)
-    mapping.kind_messages[i] = LocaleText(kKinds[i].message);
+    mapping.kind_messages[i] = ConvertedText(kKinds[i].message);
   for (int i = 0; i < kInOutTextCount; ++i)
-    mapping.in_out_messages[i] = LocaleText(kInOutTexts[i].message);
+    mapping.in_out_messages[i] = ConvertedText(kInOutTexts[i].message);
   mapping.out_of_memory.emplace(
       mapping.kind_messages[static_cast<int>(ErrorKind::kOutOfMemory)]);
   g_mapping = &mapping;
@@ -131,8 +150,6 @@ void RemoveErrorMapping() {
   if (g_mapping != nullptr) g_mapping->out_of_memory.reset();
   g_mapping = nullptr;
 }
-
-bool ErrorMappingInstalled() { return g_mapping != nullptr; }
 
 void RaiseKind(ErrorKind kind, const void* address) {
   if (kind == ErrorKind::kInOutError) {
@@ -152,10 +169,11 @@ void RaiseSignalKind(ErrorKind kind, int signal_number, const void* address,
     ThrowAt(*g_mapping->out_of_memory, address);
   std::string message =
       kind == ErrorKind::kAccessViolation
-          ? FormatMessage(LocaleText(kKinds[index].message),
+          ? FormatMessage(ConvertedText(kKinds[index].message),
                           {fault_code, fault_data})
           : g_mapping->kind_messages[index];
-  ThrowKind(kind, std::move(message), signal_number, address);
+  kKinds[index].raise(std::move(message), signal_number, address);
+  __builtin_unreachable();  // every raise throws
 }
 
 void RaiseInOutError(int error_number, const void* address) {
@@ -164,7 +182,7 @@ void RaiseInOutError(int error_number, const void* address) {
     if (kInOutTexts[i].error_number == error_number)
       ThrowAt(EInOutError(g_mapping->in_out_messages[i]), address);
   }
-  ThrowAt(EInOutError(FormatMessage(LocaleText(kOtherInOutText),
+  ThrowAt(EInOutError(FormatMessage(ConvertedText(kOtherInOutText),
                                     {error_number})),
           address);
 }

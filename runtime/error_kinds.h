@@ -46,7 +46,10 @@ enum class ErrorKind {
 // last-resort line for ECodesetConversion when the texts cannot be
 // converted.
 void InstallErrorMapping();
+
+// Takes the mapping and the new-handler out of force and releases the
+// out-of-memory error: from then on a kind ends the process with the
+// last-resort line again. Registered as a shutdown step at start-up.
 void RemoveErrorMapping();
-bool ErrorMappingInstalled();
 
 #endif  // CALC_MATRIX_RUNTIME_ERROR_KINDS_H_

@@ -1,5 +1,5 @@
-// How the process ends: the report of an escaped error, the last-resort
-// line, and the shutdown steps.
+// The report of an error that escaped the run: what it says, and how the
+// process ends after it.
 #ifndef CALC_MATRIX_RUNTIME_FAILURE_REPORT_H_
 #define CALC_MATRIX_RUNTIME_FAILURE_REPORT_H_
 
@@ -13,20 +13,12 @@
 //   <message><closing mark>
 std::string FormatFailureReport(const Exception& error);
 
-// Writes the whole report of `error` to standard error and ends the process: by the error's signal when it came from one, otherwise
-// with exit status 1.
+// Writes the report of `error` to standard error, retrying until every
+// byte is out, and ends the process through EndProcess: by the error's
+// signal when it came from one, otherwise with exit status 1. Signals from
+// outside are no longer honoured from its start. When the report cannot be
+// made, the last-resort line for number 217 at the error's address ends the
+// process instead.
 [[noreturn]] void ReportUncaughtError(const Exception& error);
-
-// Registers a shutdown step. EndProcess runs the registered steps in the
-// reverse order of registration.
-void AddShutdownStep(void (*step)());
-
-// Runs the shutdown steps, sends `signal_number` to the process when it is
-// not 0, then exits with `status`.
-[[noreturn]] void EndProcess(int status, int signal_number = 0);
-
-// Writes "Runtime error NNN at XXXXXXXX" to standard error without obtaining
-// memory and ends the process with `number` as exit status.
-[[noreturn]] void WriteRuntimeErrorLine(int number, const void* address);
 
 #endif  // CALC_MATRIX_RUNTIME_FAILURE_REPORT_H_

@@ -11,7 +11,7 @@
 #include "app/string_list.h"
 #include "app/text_rules.h"
 #include "runtime/errors.h"
-#include "tests/fuzz/fuzz_setup.h"
+#include "runtime/process_start.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ bool SmallEnough(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetUpLikeTheProgram();
+  PrepareProcess();
   // Results and messages go nowhere.
   int null_fd = open("/dev/null", O_WRONLY);
   dup2(null_fd, STDOUT_FILENO);

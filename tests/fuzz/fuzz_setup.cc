@@ -1,8 +1,8 @@
 // The start-up of the fuzz targets that need nothing beyond the program's
-// own.
-#include "tests/fuzz/fuzz_setup.h"
+// own: a process prepared as the program's is.
+#include "runtime/process_start.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetUpLikeTheProgram();
+  PrepareProcess();
   return 0;
 }

@@ -1,0 +1,349 @@
+// Equation files that are not plain regular files, storage that must stay
+// untouched, interrupts while the file is opened or read, and the report on
+// a standard error that is not ready.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/process_runner.h"
+#include "tests/test_util.h"
+
+namespace {
+
+const std::string kFailIconv = FAIL_ICONV_LIBRARY;
+
+constexpr int kTimeLimitMs = 30000;
+
+// The example system and its solution.
+const std::string kSystem = "2\n1,2,5\n3,4,6\n";
+const std::string kSolution = "-4\n4.5\n";
+
+// Japanese reports with the system's reasons in English, as std::strerror
+// gives them in the C locale.
+std::vector<std::string> JapaneseWithEnglishReasons() {
+  return {"LOCPATH=" + kLocales, "LANG=ja_JP.UTF-8", "LC_MESSAGES=C"};
+}
+
+// Waits until `pid` has its traps in force; then the signal counts as the
+// program's own error rather than as a default death.
+bool TrapsInForce(pid_t pid) { return CatchesSignal(pid, SIGINT); }
+
+// ---------------------------------------------------------------------------
+// Files whose length is not known beforehand
+
+// A process whose /proc/PID/cmdline holds `text`: argument 0 is `text`,
+// and the NUL behind it ends the content as read by the program.
+class ProcessWithCommandLine {
+ public:
+  explicit ProcessWithCommandLine(const std::string& text) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sleep", text.c_str(), "30", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~ProcessWithCommandLine() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  // The path of its command line, once the new program is in place.
+  std::string CommandLinePath(const std::string& expected) const {
+    const std::string path = "/proc/" + std::to_string(pid_) + "/cmdline";
+    for (int i = 0; i < 2000; ++i) {
+      std::ifstream file(path, std::ios::binary);
+      std::string text;
+      std::getline(file, text, '\0');
+      if (text == expected) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return path;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+TEST(UnsizedInput, ProcFileIsReadToItsEnd) {
+  // Files under /proc report a length of 0 and hold content all the same.
+  const ProcessWithCommandLine holder(kSystem);
+  struct stat status;
+  const std::string path = holder.CommandLinePath(kSystem);
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  ASSERT_EQ(status.st_size, 0);
+  ExpectNormalEnd(RunProcess(kProgram, {path}), kSolution);
+}
+
+TEST(UnsizedInput, PipeOnStandardInputIsReadToItsEnd) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(write(ends[1], kSystem.data(), kSystem.size()),
+            static_cast<ssize_t>(kSystem.size()));
+  close(ends[1]);
+  ProcessOptions options;
+  options.stdin_fd = ends[0];
+  options.time_limit_ms = kTimeLimitMs;
+  ExpectNormalEnd(RunProcess(kProgram, {"/dev/stdin"}, options), kSolution);
+  close(ends[0]);
+}
+
+TEST(UnsizedInput, FifoIsAwaitedAndReadToItsEnd) {
+  // The writer comes late and writes in two parts with a pause between, so
+  // the program both waits in open and reads past a first short read.
+  TempDir dir;
+  const std::string fifo = dir.Fifo("fifo");
+  ASSERT_FALSE(fifo.empty());
+  std::thread writer([&fifo] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int fd = -1;
+    // The program is waiting in open by now; without a reader this open
+    // fails, and is tried again for a while.
+    for (int i = 0; i < 3000 && fd < 0; ++i) {
+      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd < 0) return;
+    const size_t half = kSystem.size() / 2;
+    ssize_t ignored = write(fd, kSystem.data(), half);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ignored = write(fd, kSystem.data() + half, kSystem.size() - half);
+    (void)ignored;
+    close(fd);
+  });
+  ProcessOptions options;
+  options.time_limit_ms = kTimeLimitMs;
+  ProcessResult result = RunProcess(kProgram, {fifo}, options);
+  writer.join();
+  ExpectNormalEnd(result, kSolution);
+}
+
+TEST(UnsizedInput, DirectoriesAndDevicesAreRefusedAtOnce) {
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"/tmp", std::strerror(EISDIR)},
+      {"/dev/null", std::strerror(ESPIPE)},
+      // Opening it would wait for a terminal; it must not be opened at all.
+      {"/dev/tty", std::strerror(ESPIPE)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ProcessOptions options;
+    options.env = JapaneseWithEnglishReasons();
+    options.time_limit_ms = kTimeLimitMs;
+    ProcessResult result = RunProcess(kProgram, {c.path}, options);
+    EXPECT_EQ(result.out, "");
+    ExpectReport(result.err, ReportLine1("EFOpenError") + "ファイル \"" +
+                                 c.path + "\". " + c.reason +
+                                 " が開きません.\n");
+    EXPECT_EQ(result.exit_status, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Interrupts while the file is opened or read
+
+struct InterruptCase {
+  const char* name;
+  int signal;
+  std::string report;
+};
+
+std::vector<InterruptCase> InterruptCases() {
+  return {
+      {"SIGINT", SIGINT, ReportLine1("EControlC") + "CTRL-C.\n"},
+      {"SIGQUIT", SIGQUIT,
+       ReportLine1("EQuit") + "何かキーを押すと終了します.\n"},
+  };
+}
+
+// Runs the program on `path` and sends it each signal of InterruptCases in
+// turn, `delay_ms` after its traps are in force. The run must end by the
+// signal, after its report, within half a second.
+void ExpectPromptInterrupts(const std::string& path, int delay_ms) {
+  for (const InterruptCase& c : InterruptCases()) {
+    SCOPED_TRACE(c.name);
+    ProcessOptions options;
+    options.env = Locale("ja_JP.UTF-8");
+    options.signal = c.signal;
+    options.signal_when = TrapsInForce;
+    options.signal_delay_ms = delay_ms;
+    options.time_limit_ms = kTimeLimitMs;
+    const ProcessResult result = RunProcess(kProgram, {path}, options);
+    EXPECT_EQ(result.out, "");
+    ExpectReport(result.err, c.report);
+    EXPECT_EQ(result.term_signal, c.signal);
+    EXPECT_GE(result.ms_from_signal_to_end, 0);
+    EXPECT_LT(result.ms_from_signal_to_end, 500);
+  }
+}
+
+TEST(InterruptedInput, SignalWhileWaitingForAFifoWriterEndsTheRun) {
+  TempDir dir;
+  const std::string fifo = dir.Fifo("fifo");
+  ASSERT_FALSE(fifo.empty());
+  ExpectPromptInterrupts(fifo, 200);
+}
+
+TEST(InterruptedInput, SignalWhileReadingALargeFileEndsTheRun) {
+  // 1.9 GB of zeros that take no disk: reading it whole takes seconds.
+  TempDir dir;
+  const std::string file = dir.path() + "/large.txt";
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t{1900} << 20), 0);
+  close(fd);
+  ExpectPromptInterrupts(file, 100);
+}
+
+// ---------------------------------------------------------------------------
+// A large n in a tiny file
+
+TEST(UntouchedStorage, LargeUnknownCountInATinyFileCostsNoMemory) {
+  // The system is created before the lines are counted, so its storage is
+  // obtained; none of it may be touched. For 100000 unknowns (80 GB of
+  // elements) the system may refuse the storage at once instead, depending
+  // on its overcommit policy.
+  TempDir dir;
+  const std::string too_few_lines = EucJp("行の数が足りません") + "\n";
+  const std::string out_of_memory =
+      ReportLine1("EOutOfMemory") + "メモリが足りません.\n";
+  for (const char* n : {"16000", "100000"}) {
+    SCOPED_TRACE(n);
+    ProcessOptions options;
+    options.env = Locale("ja_JP.UTF-8");
+    options.time_limit_ms = kTimeLimitMs;
+    const auto start = std::chrono::steady_clock::now();
+    ProcessResult result =
+        RunProcess(kProgram, {dir.Write(std::string(n) + ".txt", n)}, options);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (result.exit_status == 0) {
+      ExpectNormalEnd(result, too_few_lines);
+    } else {
+      EXPECT_EQ(result.out, "");
+      ExpectReport(result.err, out_of_memory);
+      EXPECT_EQ(result.exit_status, 1);
+    }
+    // Touching the storage took seconds and gigabytes.
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    EXPECT_LT(result.max_rss_kib, 64 << 10);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The report
+
+// Whether `pid` is waiting in a write call.
+bool BlockedInWrite(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  int number = -1;
+  return (file >> number) && number == 1;  // write on x86-64
+}
+
+TEST(Report, IsWrittenWholeWhenAnInterruptCutsItsWriteShort) {
+  // Standard error is a pipe filled to the brim, so the report's write
+  // waits; an interrupt then cuts it short. Once the pipe is drained the
+  // whole report must follow the filler, and the run end with status 1:
+  // the interrupt is dropped, as every interrupt during a report is.
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  std::string filler;
+  for (;;) {
+    char chunk[4096];
+    std::memset(chunk, 'f', sizeof chunk);
+    const ssize_t put = write(ends[1], chunk, sizeof chunk);
+    if (put <= 0) break;
+    filler.append(chunk, static_cast<size_t>(put));
+  }
+  // Blocking again: the program must wait for room, not fail at once.
+  fcntl(ends[1], F_SETFL, 0);
+  fcntl(ends[0], F_SETFL, 0);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[1], STDERR_FILENO);
+    const int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, STDIN_FILENO);
+    dup2(null_fd, STDOUT_FILENO);
+    // The test's own environment, with the locale of the other tests.
+    unsetenv("LC_ALL");
+    for (const std::string& entry : JapaneseWithEnglishReasons()) {
+      const size_t equals = entry.find('=');
+      setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+    }
+    execl(kProgram.c_str(), kProgram.c_str(), "/tmp",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  bool blocked = false;
+  for (int i = 0; i < 5000 && !blocked; ++i) {
+    blocked = BlockedInWrite(pid);
+    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(blocked) << "the report's write never waited";
+  kill(pid, SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  std::string drained;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(ends[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    drained.append(buffer, static_cast<size_t>(got));
+  }
+  close(ends[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+
+  ASSERT_EQ(drained.substr(0, filler.size()), filler);
+  ExpectReport(drained.substr(filler.size()),
+               ReportLine1("EFOpenError") +
+                   "ファイル \"/tmp\". " + std::strerror(EISDIR) +
+                   " が開きません.\n");
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST(Report, LastResortLineNamesTheErrorBeingReported) {
+  // In the C locale the reports are converted for "en_US" (ISO-8859-1),
+  // which the preloaded library refuses: the kind messages, converted at
+  // start-up, are there, but the report cannot be made. The last-resort
+  // line must carry the raise address of the error it stands for, as the
+  // report would have.
+  ProcessOptions options;
+  options.env = Locale("C");
+  options.time_limit_ms = kTimeLimitMs;
+  const ProcessResult reported =
+      RunProcess(kProgram, {Fixture("huge_n.txt")}, options);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(reported.err, match,
+                                std::regex("^ERangeError.* ([0-9A-F]{8}) ")))
+      << reported.err;
+  const std::string address = match[1];
+
+  options.env.push_back("LD_PRELOAD=" + kFailIconv);
+  options.env.push_back("FAIL_ICONV_TO=ISO-8859-1");
+  const ProcessResult result =
+      RunProcess(kProgram, {Fixture("huge_n.txt")}, options);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Runtime error 217 at " + address + "\n");
+  EXPECT_EQ(result.exit_status, 217);
+}
+
+}  // namespace

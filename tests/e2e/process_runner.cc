@@ -1,0 +1,188 @@
+#include "tests/e2e/process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The signal and time limit of `options`, applied while the child runs.
+class ChildTimer {
+ public:
+  ChildTimer(pid_t pid, const ProcessOptions& options)
+      : pid_(pid), options_(options), start_(Clock::now()) {
+    signal_pending_ = options.signal != 0;
+    if (signal_pending_ && !options.signal_when)
+      send_at_ = start_ + std::chrono::milliseconds(options.signal_delay_ms);
+  }
+
+  // Acts on what is due; returns how long poll may wait (-1: no limit).
+  int Tick() {
+    const Clock::time_point now = Clock::now();
+    if (options_.time_limit_ms != 0 &&
+        now >= start_ + std::chrono::milliseconds(options_.time_limit_ms)) {
+      kill(pid_, SIGKILL);
+      return -1;
+    }
+    int wait = -1;
+    if (signal_pending_) {
+      if (send_at_ == Clock::time_point() && options_.signal_when(pid_))
+        send_at_ = now + std::chrono::milliseconds(options_.signal_delay_ms);
+      if (send_at_ != Clock::time_point() && now >= send_at_) {
+        kill(pid_, options_.signal);
+        signal_pending_ = false;
+        sent_at_ = now;
+      } else {
+        wait = 1;
+      }
+    }
+    if (options_.time_limit_ms != 0 && wait < 0) wait = 10;
+    return wait;
+  }
+
+  // To be called when the child has ended.
+  long long MillisecondsSinceSignal() const {
+    if (sent_at_ == Clock::time_point()) return -1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               Clock::now() - sent_at_)
+        .count();
+  }
+
+ private:
+  pid_t pid_;
+  const ProcessOptions& options_;
+  Clock::time_point start_;
+  Clock::time_point send_at_;
+  Clock::time_point sent_at_;
+  bool signal_pending_;
+};
+
+void ReadBoth(int out_fd, int err_fd, ChildTimer& timer,
+              ProcessResult& result) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_count = (out_fd >= 0) + 1;
+  if (out_fd < 0) fds[0].fd = -1;
+  char buffer[65536];
+  while (open_count > 0) {
+    if (poll(fds, 2, timer.Tick()) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, got);
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool CatchesSignal(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 7, "SigCgt:") != 0) continue;
+    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+    return (caught >> (signal - 1)) & 1;
+  }
+  return false;
+}
+
+ProcessResult RunProcess(const std::string& program,
+                         const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2];
+  bool capture_out = options.stdout_path.empty() && options.stdout_fd < 0;
+  if (capture_out && pipe2(out_pipe, O_CLOEXEC) != 0) std::abort();
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) std::abort();
+
+  std::vector<std::string> env_strings = {
+      "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
+  // A checked build's settings reach the program under test as well.
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view variable(*entry);
+    if (variable.starts_with("ASAN_OPTIONS=") ||
+        variable.starts_with("UBSAN_OPTIONS=") ||
+        variable.starts_with("LSAN_OPTIONS="))
+      env_strings.emplace_back(variable);
+  }
+  for (const std::string& entry : options.env) env_strings.push_back(entry);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    // No core files from the signal tests.
+    rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (options.address_space_limit != 0) {
+      rlimit limit = {options.address_space_limit, options.address_space_limit};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    if (capture_out) {
+      dup2(out_pipe[1], STDOUT_FILENO);
+    } else if (options.stdout_fd >= 0) {
+      dup2(options.stdout_fd, STDOUT_FILENO);
+    } else if (options.stdout_path == "-") {
+      close(STDOUT_FILENO);
+    } else {
+      int fd = open(options.stdout_path.c_str(), O_WRONLY);
+      if (fd < 0) _exit(126);
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
+    }
+    dup2(err_pipe[1], STDERR_FILENO);
+    if (options.stdin_fd >= 0) {
+      dup2(options.stdin_fd, STDIN_FILENO);
+    } else {
+      int null_fd = open("/dev/null", O_RDONLY);
+      dup2(null_fd, STDIN_FILENO);
+    }
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
+      _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(
+        (options.arg0.empty() ? program : options.arg0).c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : env_strings) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    for (int ignored : options.ignored_signals) signal(ignored, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  if (capture_out) close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  ProcessResult result;
+  ChildTimer timer(pid, options);
+  ReadBoth(capture_out ? out_pipe[0] : -1, err_pipe[0], timer, result);
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+  }
+  result.max_rss_kib = usage.ru_maxrss;
+  result.ms_from_signal_to_end = timer.MillisecondsSinceSignal();
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+  return result;
+}

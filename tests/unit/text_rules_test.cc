@@ -1,0 +1,557 @@
+#include "app/text_rules.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/string_list.h"
+#include "app/text_rules_internal.h"
+#include "runtime/errors.h"
+#include "tests/test_util.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// LoadLines
+
+TEST(LoadLines, SplitsContentIntoLines) {
+  struct Case {
+    std::string content;
+    Strings lines;
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"1\n2", {"1", "2"}},
+      {"1\r\n2\r\n", {"1", "2"}},
+      {"1\r2", {"1", "2"}},
+      {"1\n\r2", {"1", "", "2"}},
+      {"1\r\r\n2", {"1", "", "2"}},
+      {"x\n\n", {"x", ""}},
+      {"\n", {""}},
+      {"\r\n", {""}},
+      {"", {}},
+      {"a" + nul + "b\nc", {"a"}},
+      {nul + "a\nb", {}},
+      {"a\n" + nul + "b", {"a"}},
+      {"a\nb" + nul, {"a", "b"}},
+      {"\xEF\xBB\xBF" "2\n\x80\xFF,\t\x01", {"\xEF\xBB\xBF" "2", "\x80\xFF,\t\x01"}},
+      {"1\r\r2\n\n3\r\n\r\n4", {"1", "", "2", "", "3", "", "4"}},
+  };
+  TempDir dir;
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string file =
+        dir.Write("case" + std::to_string(index++), c.content);
+    TStringList lines;
+    lines.Add("left over");
+    LoadLines(file, lines);
+    EXPECT_EQ(Items(lines), c.lines) << testing::PrintToString(c.content);
+  }
+}
+
+TEST(LoadLines, ReadsLongFilesWhole) {
+  // Many short lines with CR-only ends, and one long line.
+  std::string content;
+  for (int i = 0; i < 100000; ++i) content += std::to_string(i) + "\r";
+  const std::string long_line(3 << 20, 'z');
+  content += long_line;
+  TempDir dir;
+  TStringList lines;
+  LoadLines(dir.Write("long", content), lines);
+  ASSERT_EQ(lines.Count(), 100001);
+  EXPECT_EQ(lines.Get(99999), "99999");
+  EXPECT_EQ(lines.Get(100000), long_line);
+}
+
+std::string CurrentDirectory() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+// Runs LoadLines on a path that cannot be read and returns the message of
+// the EFOpenError it must raise; the list must stay as it was.
+std::string OpenErrorMessage(const std::string& path) {
+  TStringList lines;
+  lines.Add("kept");
+  try {
+    LoadLines(path, lines);
+  } catch (const EFOpenError& error) {
+    EXPECT_STREQ(error.ClassName(), "EFOpenError");
+    EXPECT_NE(error.Address(), 0u);
+    EXPECT_EQ(Items(lines), Strings{"kept"}) << path;
+    return error.Message();
+  }
+  ADD_FAILURE() << "no EFOpenError for " << path;
+  return "";
+}
+
+TEST(LoadLines, MissingFileRaisesOpenErrorWithAbsolutePath) {
+  const std::string relative = "no such dir/no such file.txt";
+  const std::string message = OpenErrorMessage(relative);
+  EXPECT_NE(message.find("\"" + CurrentDirectory() + "/" + relative + "\""),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos)
+      << message;
+
+  const std::string absolute = "/nonexistent-dir/%s%d.txt";
+  const std::string absolute_message = OpenErrorMessage(absolute);
+  EXPECT_NE(absolute_message.find("\"" + absolute + "\""), std::string::npos)
+      << absolute_message;
+}
+
+TEST(LoadLines, PathsThatNameNoRegularFileRaiseOpenError) {
+  TempDir dir;
+  const std::string directory_message = OpenErrorMessage(dir.path());
+  EXPECT_NE(directory_message.find(dir.path()), std::string::npos);
+  EXPECT_NE(directory_message.find(std::strerror(EISDIR)), std::string::npos)
+      << directory_message;
+
+  EXPECT_NE(OpenErrorMessage("/dev/null").find("/dev/null"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// SplitFields
+
+TEST(SplitFields, SplitsAtCommasAndBlanksWithQuotes) {
+  struct Case {
+    std::string line;
+    Strings fields;
+  };
+  const Case cases[] = {
+      {"1,2,3", {"1", "2", "3"}},
+      {" 1 , 2 ,3 ", {"1", "2", "3"}},
+      {"1 2\t3", {"1", "2", "3"}},
+      {"1\x01\x1F\x20" "2", {"1", "2"}},
+      {"a,,b", {"a", "", "b"}},
+      {"1 , , 2", {"1", "", "2"}},
+      {",a", {"", "a"}},
+      {"a,", {"a", ""}},
+      {"a, ", {"a"}},
+      {",", {"", ""}},
+      {"", {}},
+      {" \t ", {}},
+      {"\"a,b\",c", {"a,b", "c"}},
+      {"\"a\"\"b\"", {"a\"b"}},
+      {"\"\"", {""}},
+      {"\"\"\"\"", {"\""}},
+      {"\" 2 \" ,3", {" 2 ", "3"}},
+      {"\"1\"2", {"1", "2"}},
+      {"\"a\"b\"c\"", {"a", "b\"c\""}},
+      {"1\"2", {"1\"2"}},
+      {"\"1.5", {"1.5"}},
+      {"\"a\"\"", {"a\""}},
+      {"x,\"", {"x", ""}},
+      {"\"1,5\",2", {"1,5", "2"}},
+      {"1,5,2", {"1", "5", "2"}},
+      {"\x7F\x80\xFF,\xA4\xA2", {"\x7F\x80\xFF", "\xA4\xA2"}},
+      {std::string("a\0b", 3), {std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    TStringList fields;
+    fields.Add("left over");
+    SplitFields(c.line, fields);
+    EXPECT_EQ(Items(fields), c.fields) << testing::PrintToString(c.line);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// ParseInteger
+
+TEST(ParseInteger, ReadsDecimalAndHexadecimalOrGivesTheDefault) {
+  struct Case {
+    std::string field;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"3", 3},           {" 3", 3},          {"  +3", 3},
+      {"3 ", 1},          {"-3", -3},         {"0", 0},
+      {"00", 0},          {"-0", 0},          {"08", 8},
+      {"$1A", 26},        {"x1A", 26},        {"X1a", 26},
+      {"0x1A", 26},       {"0X1a", 26},       {"-$10", -16},
+      {"+$10", 16},       {"$FFFFFFFF", -1},  {"$80000000", -2147483648},
+      {"-$80000000", -2147483648},            {"$7fffffff", 2147483647},
+      {"$000000001", 1},  {"$100000000", 1},  {"$123456789", 1},
+      {"2147483647", 2147483647},             {"2147483648", 1},
+      {"-2147483648", -2147483648},           {"-2147483649", 1},
+      {"0000000002147483647", 2147483647},    {"21474836470", 1},
+      {"", 1},            {" ", 1},           {"3.0", 1},
+      {"1e3", 1},         {"+-3", 1},         {"-+3", 1},
+      {"- 3", 1},         {"\t3", 1},         {"0x", 1},
+      {"$", 1},           {"-", 1},           {"abc", 1},
+      {"$G", 1},          {"0x1G", 1},        {"00x1", 1},
+      {"$ 1", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseInteger(c.field, 1), c.result)
+        << testing::PrintToString(c.field);
+  }
+  EXPECT_EQ(ParseInteger(std::string("3\0", 2), 7), 7);
+  EXPECT_EQ(ParseInteger("x", -5), -5);
+}
+
+// ---------------------------------------------------------------------------
+// TryParseReal
+
+constexpr double kMaxDouble = std::numeric_limits<double>::max();
+constexpr double kMinSubnormal = std::numeric_limits<double>::denorm_min();
+
+struct RealCase {
+  std::string field;
+  bool accepted;
+  double value;  // when accepted; compared bit for bit
+};
+
+void CheckRealCases(const std::vector<RealCase>& cases) {
+  for (const RealCase& c : cases) {
+    const double untouched = -12345.5;
+    double value = untouched;
+    const bool accepted = TryParseReal(c.field, value);
+    EXPECT_EQ(accepted, c.accepted) << testing::PrintToString(c.field);
+    const double expected = c.accepted ? c.value : untouched;
+    EXPECT_EQ(Bits(value), Bits(expected))
+        << testing::PrintToString(c.field) << " gave " << value;
+  }
+}
+
+TEST(TryParseReal, AcceptsNumbersWithPointSeparator) {
+  const std::string long_zeros(6000, '0');
+  CheckRealCases({
+      {"1.5", true, 1.5},
+      {" -0.25 ", true, -0.25},
+      {".5", true, 0.5},
+      {"5.", true, 5},
+      {".", true, 0.0},
+      {".e5", true, 0.0},
+      {"-.", true, -0.0},
+      {"-0", true, -0.0},
+      {"+0", true, 0.0},
+      {"1e3", true, 1000},
+      {"1E+03", true, 1000},
+      {"+1000", true, 1000},
+      {"1e", true, 1},
+      {"1e+", true, 1},
+      {"1e-", true, 1},
+      {"1e-300", true, 1e-300},
+      {"4.9e-324", true, kMinSubnormal},
+      {"2.2250738585072014e-308", true, 2.2250738585072014e-308},
+      {"1e-400", true, 0.0},
+      {"-1e-400", true, -0.0},
+      {"1e-4999", true, 0.0},
+      {"1e-0004999", true, 0.0},
+      {"1.7976931348623157e308", true, kMaxDouble},
+      {"-1.7976931348623157e308", true, -kMaxDouble},
+      {"9007199254740993.0000001", true, 9007199254740992.0},
+      {"12345678901234567890123", true, 1.2345678901234568e22},
+      {"0.1", true, 0.1},
+      {"  3  ", true, 3},
+      {"0." + long_zeros + "1", true, 0.0},
+      {long_zeros + "7", true, 7},
+  });
+}
+
+TEST(TryParseReal, RejectsMalformedFieldsAndExtendedOverflow) {
+  const std::string digits_5000 = "1" + std::string(4999, '0');
+  CheckRealCases({
+      {"", false, 0},
+      {" ", false, 0},
+      {"+", false, 0},
+      {"-", false, 0},
+      {"e5", false, 0},
+      {"\t1", false, 0},
+      {"1\t", false, 0},
+      {"1 e5", false, 0},
+      {"1e 5", false, 0},
+      {"- 1", false, 0},
+      {"+-1", false, 0},
+      {"1.5.2", false, 0},
+      {"1d5", false, 0},
+      {"1e5e5", false, 0},
+      {"1,5", false, 0},
+      {"1 000", false, 0},
+      {"INF", false, 0},
+      {"NAN", false, 0},
+      {"0x10", false, 0},
+      {"$10", false, 0},
+      {"1e-5000", false, 0},
+      {"1e5000", false, 0},
+      {"1e+0005000", false, 0},
+      {"1e4999", false, 0},
+      {"1e4933", false, 0},
+      {"-1e4933", false, 0},
+      {std::string("1\0", 2), false, 0},
+      // Digits alone beyond the extended range: rejected even where the
+      // exponent would scale them down to zero.
+      {digits_5000, false, 0},
+      {digits_5000 + "." + std::string(200, '0') + "e-4999", false, 0},
+  });
+}
+
+TEST(TryParseReal, RaisesOverflowBeyondTheDoubleRange) {
+  const std::string digits_309 = "2" + std::string(308, '0');
+  for (const std::string& field :
+       {std::string("1.8e308"), std::string("1e400"), std::string("-1e400"),
+        std::string("1e4932"), digits_309}) {
+    double value = 2.5;
+    try {
+      TryParseReal(field, value);
+      ADD_FAILURE() << "no EOverflow for " << field;
+    } catch (const EOverflow& error) {
+      EXPECT_EQ(error.SignalNumber(), SIGFPE);
+      EXPECT_NE(error.Address(), 0u);
+    }
+    EXPECT_EQ(value, 2.5) << field;
+  }
+}
+
+TEST(TryParseReal, UsesTheDecimalSeparatorInForce) {
+  SeparatorScope comma(',');
+  CheckRealCases({
+      {"1,5", true, 1.5},
+      {"-,5", true, -0.5},
+      {",", true, 0.0},
+      {"2,5e1", true, 25},
+      {"1.5", false, 0},
+      {"1", true, 1},
+  });
+}
+
+// A random field of the number syntax: sign, up to 40 integer and fraction
+// digits (leading zeros included), and an exponent.
+std::string RandomRealField(std::mt19937_64& random) {
+  auto pick = [&random](int below) {
+    return static_cast<int>(random() % static_cast<uint64_t>(below));
+  };
+  std::string field;
+  switch (pick(3)) {
+    case 0: field += '-'; break;
+    case 1: field += '+'; break;
+    default: break;
+  }
+  const int leading_zeros = pick(4) == 0 ? pick(25) : 0;
+  field.append(static_cast<size_t>(leading_zeros), '0');
+  const int integer_digits = pick(41);
+  for (int i = 0; i < integer_digits; ++i) field += char('0' + pick(10));
+  if (pick(2) == 0) {
+    field += '.';
+    const int fraction_digits = pick(41);
+    for (int i = 0; i < fraction_digits; ++i) field += char('0' + pick(10));
+  }
+  if (field.empty() || field.back() == '-' || field.back() == '+') {
+    field += char('1' + pick(9));
+  }
+  switch (pick(4)) {
+    case 0: break;
+    case 1: field += "e" + std::to_string(pick(40) - 20); break;
+    case 2: field += "E" + std::to_string(pick(700) - 350); break;
+    default: field += "e" + std::to_string(pick(9999) - 4999); break;
+  }
+  return field;
+}
+
+TEST(TryParseReal, FastPathAgreesWithThePlainExtendedLoop) {
+  std::mt19937_64 random(20240531);
+  int accepted = 0;
+  for (int i = 0; i < 50000; ++i) {
+    const std::string field = RandomRealField(random);
+    double fast = 0, plain = 0;
+    const ParseOutcome fast_outcome = ReadReal(&TryParseReal, field, fast);
+    const ParseOutcome plain_outcome =
+        ReadReal(&TryParseRealPlain, field, plain);
+    ASSERT_EQ(fast_outcome, plain_outcome) << field;
+    ASSERT_EQ(Bits(fast), Bits(plain)) << field;
+    if (fast_outcome == ParseOutcome::kAccepted) ++accepted;
+  }
+  // The generator must exercise real values, not only the edges.
+  EXPECT_GT(accepted, 25000);
+}
+
+// Significant digit strings of every length from 1 to 40 in shapes that
+// stress the nineteen-digit hand-over: all nines (the largest integer at
+// each length), a one followed by zeros, a one at each end, and random
+// digits.
+std::vector<std::string> SignificantDigitStrings() {
+  std::mt19937_64 random(1905);
+  std::vector<std::string> strings;
+  for (int length = 1; length <= 40; ++length) {
+    const size_t count = static_cast<size_t>(length);
+    strings.push_back(std::string(count, '9'));
+    std::string power(count, '0');
+    power[0] = '1';
+    strings.push_back(power);
+    std::string ends = power;
+    ends.back() = '1';
+    strings.push_back(ends);
+    for (int i = 0; i < 3; ++i) {
+      std::string digits;
+      digits += static_cast<char>('1' + random() % 9);
+      while (digits.size() < count)
+        digits += static_cast<char>('0' + random() % 10);
+      strings.push_back(digits);
+    }
+  }
+  return strings;
+}
+
+TEST(TryParseRealFastPath, AgreesWithThePlainLoopAroundTheDigitHandOver) {
+  // Zeros in front of the significant digits do not count towards the
+  // nineteen, whether they stand before or behind the separator.
+  const std::string prefixes[] = {"",   "0",     "00000",
+                                  "0.", "0.000", "0.0000000000000000000000"};
+  const std::string exponents[] = {"",     "e-30",   "e25",   "E-320", "e300",
+                                   "e308", "e-4999", "e4931", "e-5000"};
+  int compared = 0, accepted = 0;
+  for (const std::string& digits : SignificantDigitStrings()) {
+    for (const std::string& prefix : prefixes) {
+      // The separator at every place in the digits, or none; or only the
+      // one the prefix holds.
+      std::vector<std::string> bodies = {prefix + digits};
+      if (prefix.find('.') == std::string::npos) {
+        for (size_t place = 0; place <= digits.size(); ++place) {
+          bodies.push_back(prefix + digits.substr(0, place) + "." +
+                           digits.substr(place));
+        }
+      }
+      for (const std::string& body : bodies) {
+        for (const std::string& exponent : exponents) {
+          for (const char* sign : {"", "-"}) {
+            const std::string field = sign + body + exponent;
+            double fast = 0, plain = 0;
+            const ParseOutcome fast_outcome =
+                ReadReal(&TryParseReal, field, fast);
+            const ParseOutcome plain_outcome =
+                ReadReal(&TryParseRealPlain, field, plain);
+            ASSERT_EQ(fast_outcome, plain_outcome) << field;
+            ASSERT_EQ(Bits(fast), Bits(plain)) << field;
+            ++compared;
+            if (fast_outcome == ParseOutcome::kAccepted) ++accepted;
+          }
+        }
+      }
+    }
+  }
+  // A good share must be accepted, not only rejected or overflowing.
+  EXPECT_GT(compared, 100000);
+  EXPECT_GT(accepted, compared / 3);
+}
+
+// ---------------------------------------------------------------------------
+// Lines and fields are views into the bytes they come from: none may read
+// past the end of those bytes, stop short at a NUL or a lone CR, or lose
+// its place in a line longer than a huge page.
+
+// `content` placed so that it ends exactly where a page that may not be
+// read begins: any read past its end faults.
+class BytesBeforeAGuardPage {
+ public:
+  explicit BytesBeforeAGuardPage(const std::string& content) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t pages = (content.size() + page - 1) / page + 1;
+    size_ = pages * page;
+    void* block = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = static_cast<char*>(block);
+    char* const guard = base_ + size_ - page;
+    mprotect(guard, page, PROT_NONE);
+    bytes_ = guard - content.size();
+    std::memcpy(bytes_, content.data(), content.size());
+    view_ = std::string_view(bytes_, content.size());
+  }
+  ~BytesBeforeAGuardPage() { munmap(base_, size_); }
+  std::string_view view() const { return view_; }
+
+ private:
+  char* base_;
+  size_t size_;
+  char* bytes_;
+  std::string_view view_;
+};
+
+TEST(TextRulesViews, LinesAndFieldsEndWhereTheirBytesEnd) {
+  struct Case {
+    std::string content;
+    Strings lines;
+    Strings last_line_fields;
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"2\n1,2,3", {"2", "1,2,3"}, {"1", "2", "3"}},
+      {"1,2,", {"1,2,"}, {"1", "2", ""}},
+      {"a,\"b", {"a,\"b"}, {"a", "b"}},
+      {"a,\"b\"", {"a,\"b\""}, {"a", "b"}},
+      {"a,\"b\"\"\"", {"a,\"b\"\"\""}, {"a", "b\""}},
+      {"a,\"b\"\"", {"a,\"b\"\""}, {"a", "b\""}},
+      {"\"", {"\""}, {""}},
+      {"1,2\r", {"1,2"}, {"1", "2"}},
+      // CR without LF ends a line; the next line starts right behind it.
+      {"1,2\r3,4", {"1,2", "3,4"}, {"3", "4"}},
+      {"1,2\r\n3,\"4\"\r", {"1,2", "3,\"4\""}, {"3", "4"}},
+      // A NUL ends the content, within a line and within a field.
+      {"1,2" + nul + ",3\n4", {"1,2"}, {"1", "2"}},
+      {"1,\"2" + nul + "\"", {"1,\"2"}, {"1", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.content));
+    const BytesBeforeAGuardPage bytes(c.content);
+    TStringList lines;
+    SplitContent(bytes.view(), lines);
+    ASSERT_EQ(Items(lines), c.lines);
+    // The last line's fields, split from the line as a view of the content,
+    // so that its last byte is the content's.
+    TStringList fields;
+    SplitFields(lines.Get(lines.Count() - 1), fields);
+    EXPECT_EQ(Items(fields), c.last_line_fields);
+  }
+}
+
+TEST(TextRulesViews, NumbersEndWhereTheirFieldEnds) {
+  for (const char* text : {"1.5e3", "-2", "7.", "1e", " 3 "}) {
+    SCOPED_TRACE(text);
+    const BytesBeforeAGuardPage bytes(text);
+    double guarded = 0, plain = 0;
+    EXPECT_TRUE(TryParseReal(bytes.view(), guarded));
+    EXPECT_TRUE(TryParseReal(std::string(text), plain));
+    EXPECT_EQ(guarded, plain);
+  }
+  const BytesBeforeAGuardPage integer("1234");
+  EXPECT_EQ(ParseInteger(integer.view(), 1), 1234);
+}
+
+TEST(TextRulesViews, LineLongerThanAHugePageKeepsEveryField) {
+  // 400,000 fields make a line of over 2 MiB, then a short line follows.
+  std::string line;
+  const int count = 400000;
+  for (int i = 0; i < count; ++i) line += std::to_string(i) + ",";
+  line += "\"last\"\"one\"";
+  ASSERT_GT(line.size(), size_t{2} << 20);
+  const std::string path = testing::TempDir() + "text_rules_views_long";
+  std::ofstream(path, std::ios::binary) << line << "\r\nnext";
+  TStringList lines;
+  LoadLines(path, lines);
+  std::remove(path.c_str());
+  ASSERT_EQ(lines.Count(), 2);
+  EXPECT_EQ(lines.Get(0), line);
+  EXPECT_EQ(lines.Get(1), "next");
+  TStringList fields;
+  SplitFields(lines.Get(0), fields);
+  ASSERT_EQ(fields.Count(), count + 1);
+  EXPECT_EQ(fields.Get(0), "0");
+  EXPECT_EQ(fields.Get(count - 1), std::to_string(count - 1));
+  EXPECT_EQ(fields.Get(count), "last\"one");
+}
+
+}  // namespace
