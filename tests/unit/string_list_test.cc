@@ -13,13 +13,17 @@ namespace {
 TEST(StringList, KeepsItemsInOrderUntilCleared) {
   TStringList list;
   EXPECT_EQ(list.Count(), 0);
+  const std::string bytes("a\0b", 3);
   list.Add("first");
   list.Add("");
-  list.Add(std::string("a\0b", 3));
-  ASSERT_EQ(list.Count(), 3);
+  list.Add(bytes);
+  // Made items live in the list itself: the temporaries are gone when read.
+  for (int i = 0; i < 40; ++i) list.AddMade(std::string(i, 'x'));
+  ASSERT_EQ(list.Count(), 43);
   EXPECT_EQ(list.Get(0), "first");
   EXPECT_EQ(list.Get(1), "");
-  EXPECT_EQ(list.Get(2), std::string("a\0b", 3));
+  EXPECT_EQ(list.Get(2), bytes);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(list.Get(3 + i), std::string(i, 'x'));
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
 }
