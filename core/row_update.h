@@ -26,9 +26,8 @@ struct PivotStep {
 
 // Updates row[0 .. count - 1] from pivot_row[0 .. count - 1]. The two rows
 // do not overlap; neither needs any alignment.
-using RowUpdate = void (*)(double* row, const double* pivot_row,
-                           int32_t count, double factor,
-                           const PivotStep& step);
+using RowUpdate = void (*)(double* row, const double* pivot_row, int32_t count,
+                           double factor, const PivotStep& step);
 
 // The update of one element, in the x87 unit.
 inline double UpdatedElement(double element, long double factor,

@@ -24,9 +24,13 @@
 // because of that e2 = ph - q1 p is exact by FMA. So P / p = q1 + L with
 // L = (e2 + pl') / p, pl' = grid(pl), |L| < 3 ulp(q1), and ql = RN(RN(e2 +
 // pl') * r) equals L within 9 * 2^-53 relative, that is within 2^-37 of the
-// 64-bit grid spacing. The binade of the quotient is taken from
-// RZ(q1 + ql). Rounding ql to the grid gives RN64(P / p) unless ql lies
-// within that error of a midpoint of the grid. P / p is never exactly such a
+// 64-bit grid spacing. The binade of q1 is that of P / p, or P / p is
+// exactly the power of two above q1 and lies on either grid: pl' >= 0 in
+// magnitude, so |P / p| >= |ph / p|, and q1 reaches a power of two only
+// when ph / p does (a ratio of doubles below 2^e is at most
+// 2^e (1 - 2^-53), which q1 rounds to). Rounding ql to the grid of that
+// binade gives RN64(P / p) unless ql lies within that error of a midpoint
+// of the grid. P / p is never exactly such a
 // midpoint (a midpoint has an odd 65-bit significand; times p's it has at
 // least 65 significant bits, more than P has), so near a midpoint m the side
 // is decided exactly: the sign of P - p m = e2 + pl' - p (m - q1) is the
@@ -38,9 +42,13 @@
 // that the bits lost stay visible as a sticky bit: whenever it is inexact,
 // |s| > |q1| / 2 and its last bit lies more than two bits below the 64-bit
 // grid of a - Q, and rounding the odd-rounded value to 64 bits rounds a - Q
-// correctly. The sum is split exactly again, its low part rounded to the grid
-// of its binade, and one IEEE addition of the two parts rounds the exact
-// 64-bit value D to double, the same single rounding as the x87 store.
+// correctly. The sum is split exactly again into high = RN(sum) and rest,
+// rest rounded to the grid of high's binade, and one IEEE addition of the
+// two parts rounds the exact 64-bit value D to double, the same single
+// rounding as the x87 store.
+// Where high has rounded up to a power of two 2^e the sum lies within
+// 2^(e-54) below it, on the coarser grid as on the finer one D is at least
+// the midpoint 2^e - 2^(e-54), and the double is 2^e either way.
 //
 // Safe ranges. The arguments above need every intermediate value normal and
 // far from the ends of the double range: |p| in [2^-1000, 2^1000),
@@ -88,8 +96,7 @@ CALC_MATRIX_AVX512 inline __m512d Mul(__m512d x, __m512d y) {
   return _mm512_mul_round_pd(x, y, kNearest);
 }
 // RN(z - x * y).
-CALC_MATRIX_AVX512 inline __m512d MulSubFrom(__m512d z, __m512d x,
-                                             __m512d y) {
+CALC_MATRIX_AVX512 inline __m512d MulSubFrom(__m512d z, __m512d x, __m512d y) {
   return _mm512_fnmadd_round_pd(x, y, z, kNearest);
 }
 // RN(x * y + z).
@@ -115,8 +122,8 @@ CALC_MATRIX_AVX512 inline __m512i ExponentField(__m512d x) {
 // 1.5 * 2^(e - 11) for x in the binade 2^e; e is taken as at least -1011,
 // where the grid is that of the subnormals, on which every double lies.
 CALC_MATRIX_AVX512 inline __m512d GridConstant(__m512i exponent_field) {
-  const __m512i clamped = _mm512_max_epu64(
-      exponent_field, _mm512_set1_epi64(12 * kOneExponent));
+  const __m512i clamped =
+      _mm512_max_epu64(exponent_field, _mm512_set1_epi64(12 * kOneExponent));
   return Double(_mm512_or_si512(
       _mm512_sub_epi64(clamped, _mm512_set1_epi64(11 * kOneExponent)),
       _mm512_set1_epi64(int64_t{1} << 51)));
@@ -137,8 +144,7 @@ CALC_MATRIX_AVX512 inline void TwoSum(__m512d x, __m512d y, __m512d& sum,
 }
 
 // Lanes whose magnitude lies in [2^-900, 2^1020).
-CALC_MATRIX_AVX512 inline __mmask8 InRange(__mmask8 lanes,
-                                           __m512d magnitude) {
+CALC_MATRIX_AVX512 inline __mmask8 InRange(__mmask8 lanes, __m512d magnitude) {
   const __mmask8 above = _mm512_mask_cmp_pd_mask(
       lanes, magnitude, _mm512_set1_pd(0x1p-900), _CMP_GE_OQ);
   return _mm512_mask_cmp_pd_mask(above, magnitude, _mm512_set1_pd(0x1p1020),
@@ -150,13 +156,15 @@ CALC_MATRIX_AVX512 inline __mmask8 InRange(__mmask8 lanes,
 // point, half the half-spacing), the correctly rounded low part: rounded, or
 // the grid point on the other side of the midpoint when P / p lies beyond
 // it. high and remainder are q1 and e2; product_low is pl'.
-CALC_MATRIX_AVX512 __m512d DecideNearMidpoint(
-    __mmask8 lanes, __m512d rounded, __m512d low, __m512d half,
-    __m512d remainder, __m512d product_low, __m512d pivot) {
+CALC_MATRIX_AVX512 __m512d DecideNearMidpoint(__mmask8 lanes, __m512d rounded,
+                                              __m512d low, __m512d half,
+                                              __m512d remainder,
+                                              __m512d product_low,
+                                              __m512d pivot) {
   // The midpoint m - q1 on the side of low, exactly: a multiple of half.
   const __m512d to_midpoint = Double(_mm512_or_si512(
-      Bits(half), _mm512_and_si512(Bits(Sub(low, rounded)),
-                                   _mm512_set1_epi64(kSignBit))));
+      Bits(half),
+      _mm512_and_si512(Bits(Sub(low, rounded)), _mm512_set1_epi64(kSignBit))));
   const __m512d midpoint = Add(rounded, to_midpoint);
   // p * (m - q1) = u + v exactly.
   const __m512d u = Mul(pivot, midpoint);
@@ -192,27 +200,25 @@ CALC_MATRIX_AVX512 __m512d DecideNearMidpoint(
 
 // The updated values of eight elements; `ok` receives the lanes of `lanes`
 // whose values are exact here, the others are left to the x87 unit.
-CALC_MATRIX_AVX512 inline __m512d UpdateBlock(
-    __m512d a, __m512d b, __m512d f, __m512d p, __m512d r, __mmask8 lanes,
-    __mmask8& ok) {
+CALC_MATRIX_AVX512 inline __m512d UpdateBlock(__m512d a, __m512d b, __m512d f,
+                                              __m512d p, __m512d r,
+                                              __mmask8 lanes, __mmask8& ok) {
   // P = ph + product_low.
   const __m512d ph = _mm512_mul_round_pd(f, b, kTowardZero);
   const __m512d pl = _mm512_fmsub_round_pd(f, b, ph, kNearest);
-  const __m512d product_low =
-      RoundToGrid(pl, GridConstant(ExponentField(ph)));
+  const __m512d product_low = RoundToGrid(pl, GridConstant(ExponentField(ph)));
 
   // Q = q1 + quotient_low.
   const __m512d q0 = Mul(ph, r);
   const __m512d q1 = MulAdd(MulSubFrom(ph, q0, p), r, q0);
   const __m512d remainder = MulSubFrom(ph, q1, p);
   const __m512d low = Mul(Add(remainder, product_low), r);
-  const __m512i quotient_exponent =
-      ExponentField(_mm512_add_round_pd(q1, low, kTowardZero));
+  const __m512i quotient_exponent = ExponentField(q1);
   __m512d quotient_low = RoundToGrid(low, GridConstant(quotient_exponent));
   // Half the grid spacing, 2^(e-64), and the window around its midpoints,
   // 2^(e-100), wider than the error of low.
-  const __m512d half = Double(
-      _mm512_sub_epi64(quotient_exponent, _mm512_set1_epi64(64 * kOneExponent)));
+  const __m512d half = Double(_mm512_sub_epi64(
+      quotient_exponent, _mm512_set1_epi64(64 * kOneExponent)));
   const __m512d window = Double(_mm512_sub_epi64(
       quotient_exponent, _mm512_set1_epi64(100 * kOneExponent)));
 
@@ -227,8 +233,8 @@ CALC_MATRIX_AVX512 inline __m512d UpdateBlock(
   const __mmask8 near =
       _mm512_mask_cmp_pd_mask(exact, distance, window, _CMP_LE_OQ);
   if (near != 0) [[unlikely]]
-    quotient_low = DecideNearMidpoint(near, quotient_low, low, half,
-                                      remainder, product_low, p);
+    quotient_low = DecideNearMidpoint(near, quotient_low, low, half, remainder,
+                                      product_low, p);
 
   // D = RN64(a - q1 - quotient_low).
   __m512d s, t;
@@ -240,13 +246,12 @@ CALC_MATRIX_AVX512 inline __m512d UpdateBlock(
   const __m512d tail = _mm512_mask_blend_pd(up_is_odd, down, up);
   __m512d high, rest;
   TwoSum(s, tail, high, rest);
-  const __m512d difference_grid =
-      GridConstant(ExponentField(_mm512_add_round_pd(s, tail, kTowardZero)));
-  __m512d result = Add(high, RoundToGrid(rest, difference_grid));
+  __m512d result =
+      Add(high, RoundToGrid(rest, GridConstant(ExponentField(high))));
 
   // b = 0: P and Q are zeros whose signs decide only a - Q for a zero a.
-  result = _mm512_mask_sub_round_pd(result, zero_b, a, Mul(Mul(f, b), r),
-                                    kNearest);
+  result =
+      _mm512_mask_sub_round_pd(result, zero_b, a, Mul(Mul(f, b), r), kNearest);
   ok = exact | zero_b;
   return result;
 }

@@ -51,23 +51,31 @@ std::vector<Result> RunCopies(RowUpdate update, const Case& c) {
 }
 
 // Every case of the table gives the x87 bits, and the x87 overflow flag
-// exactly when the x87 loop sets it.
+// exactly when the x87 loop sets it. Each case is also run with the
+// element replaced by its quotient rounded to double: a - Q is then the
+// quotient's low part, exactly, so that an error in the last bit of the
+// 64-bit product or quotient shows in the stored double.
 void ExpectSameAsX87(const std::vector<Case>& cases) {
   int failures = 0;
-  for (const Case& c : cases) {
-    const Result expected = RunCopies(UpdateRowX87, c)[0];
-    for (const Result& actual : RunCopies(UpdateRowAvx512, c)) {
-      if (Bits(actual.value) == Bits(expected.value) &&
-          actual.overflow == expected.overflow)
-        continue;
-      if (++failures <= 5)
-        ADD_FAILURE() << std::hexfloat << "a=" << c.a << " b=" << c.b
-                      << " factor=" << c.factor << " pivot=" << c.pivot
-                      << ": x87 " << expected.value
-                      << (expected.overflow ? " (overflow)" : "")
-                      << ", vector " << actual.value
-                      << (actual.overflow ? " (overflow)" : "");
-      break;
+  for (const Case& given : cases) {
+    Case cancelling = given;
+    cancelling.a = static_cast<double>(
+        (static_cast<long double>(given.factor) * given.b) / given.pivot);
+    for (const Case& c : {given, cancelling}) {
+      const Result expected = RunCopies(UpdateRowX87, c)[0];
+      for (const Result& actual : RunCopies(UpdateRowAvx512, c)) {
+        if (Bits(actual.value) == Bits(expected.value) &&
+            actual.overflow == expected.overflow)
+          continue;
+        if (++failures <= 5)
+          ADD_FAILURE() << std::hexfloat << "a=" << c.a << " b=" << c.b
+                        << " factor=" << c.factor << " pivot=" << c.pivot
+                        << ": x87 " << expected.value
+                        << (expected.overflow ? " (overflow)" : "")
+                        << ", vector " << actual.value
+                        << (actual.overflow ? " (overflow)" : "");
+        break;
+      }
     }
   }
   EXPECT_EQ(failures, 0) << "of " << cases.size() << " cases";
@@ -94,14 +102,13 @@ class Operands {
 TEST(RowUpdateTest, AgreesWithX87OnRandomSamples) {
   SKIP_WITHOUT_AVX512();
   using row_update_sampling::Spread;
-  for (Spread spread : {Spread::kTypical, Spread::kWholeRange,
-                        Spread::kReciprocalPivots}) {
+  for (Spread spread :
+       {Spread::kTypical, Spread::kWholeRange, Spread::kReciprocalPivots}) {
     const auto outcome =
         row_update_sampling::Compare(spread, 20261213, 4000000);
     EXPECT_EQ(outcome.mismatches, 0u)
-        << "spread " << static_cast<int>(spread) << " of "
-        << outcome.elements << " elements; first: "
-        << outcome.first_mismatch;
+        << "spread " << static_cast<int>(spread) << " of " << outcome.elements
+        << " elements; first: " << outcome.first_mismatch;
   }
 }
 
@@ -109,8 +116,8 @@ TEST(RowUpdateTest, PowerOfTwoPivots) {
   SKIP_WITHOUT_AVX512();
   Operands draw(1);
   std::vector<Case> cases;
-  for (int exponent : {-1074, -1022, -1000, -999, -300, -64, -1, 0, 1, 11,
-                       63, 300, 999, 1000, 1023})
+  for (int exponent : {-1074, -1022, -1000, -999, -300, -64, -1, 0, 1, 11, 63,
+                       300, 999, 1000, 1023})
     for (int i = 0; i < 40; ++i)
       cases.push_back({draw.Typical(), draw.Typical(), draw.Typical(),
                        draw.Sign(std::ldexp(1.0, exponent))});
@@ -124,10 +131,10 @@ TEST(RowUpdateTest, ExactProducts) {
   for (int i = 0; i < 400; ++i) {
     // Small integers, and factors 1 + 2^-11 whose products fill exactly 64
     // bits.
-    const double factor = (i & 1) ? draw.Sign(1 + 0x1p-11)
-                                  : draw.Sign(draw.Between(1, 1 << 20));
-    const double b = (i & 2) ? draw.Sign(draw.Between(1, 1 << 26))
-                             : draw.Typical();
+    const double factor =
+        (i & 1) ? draw.Sign(1 + 0x1p-11) : draw.Sign(draw.Between(1, 1 << 20));
+    const double b =
+        (i & 2) ? draw.Sign(draw.Between(1, 1 << 26)) : draw.Typical();
     cases.push_back({draw.Typical(), b, factor,
                      (i & 4) ? draw.Typical() : draw.Sign(draw.Between(1, 9))});
   }
@@ -146,15 +153,16 @@ TEST(RowUpdateTest, ProductsNearPowersOfTwo) {
     for (int step = 0; step < 3; ++step) b = std::nextafter(b, 0.0);
     for (int step = 0; step < 7; ++step, b = std::nextafter(b, 2.0)) {
       const int scale = draw.Between(-60, 60);
-      cases.push_back({draw.Typical(), std::ldexp(draw.Sign(b), scale), factor,
-                       (i & 1) ? draw.Typical()
-                               : draw.Sign(std::ldexp(1.0, scale))});
+      cases.push_back(
+          {draw.Typical(), std::ldexp(draw.Sign(b), scale), factor,
+           (i & 1) ? draw.Typical() : draw.Sign(std::ldexp(1.0, scale))});
     }
   }
   ExpectSameAsX87(cases);
 }
 
-// Quotients within a few units of the last place of a power of two: the
+// Quotients within a few units of the last place of a power of two, and
+// 64-bit products within less than half a double unit of the pivot: the
 // quotient's binade, and its grid, must be those of the exact quotient.
 TEST(RowUpdateTest, QuotientsNearPowersOfTwo) {
   SKIP_WITHOUT_AVX512();
@@ -162,12 +170,13 @@ TEST(RowUpdateTest, QuotientsNearPowersOfTwo) {
   std::vector<Case> cases;
   for (int i = 0; i < 300; ++i) {
     const double pivot = draw.Typical();
-    double b = pivot;
+    const double factor = (i & 1)
+                              ? draw.Significand()
+                              : draw.Sign(std::ldexp(1.0, draw.Between(-4, 4)));
+    double b = pivot / factor;
     for (int step = 0; step < 3; ++step) b = std::nextafter(b, 0.0);
-    for (int step = 0; step < 7; ++step, b = std::nextafter(b, 2 * b)) {
-      const double factor = draw.Sign(std::ldexp(1.0, draw.Between(-4, 4)));
+    for (int step = 0; step < 7; ++step, b = std::nextafter(b, 2 * b))
       cases.push_back({draw.Typical(), b, factor, pivot});
-    }
   }
   ExpectSameAsX87(cases);
 }
@@ -191,8 +200,8 @@ bool NearMidpointQuotient(Operands& draw, int64_t d, Case& out) {
   const uint64_t n = (uint64_t{1} << 52) | (draw.Next() >> 12) | 1;
   for (int shift : {64, 65}) {
     // K * 2^shift = -d (mod N).
-    const uint64_t power = static_cast<uint64_t>(
-        (static_cast<unsigned __int128>(1) << shift) % n);
+    const uint64_t power =
+        static_cast<uint64_t>((static_cast<unsigned __int128>(1) << shift) % n);
     const __int128 minus_d = ((-static_cast<__int128>(d)) % n + n) % n;
     const uint64_t k0 = static_cast<uint64_t>(
         (static_cast<unsigned __int128>(minus_d) * InverseModulo(power, n)) %
@@ -206,7 +215,8 @@ bool NearMidpointQuotient(Operands& draw, int64_t d, Case& out) {
       if ((m >> 64) != 1 || (m & 1) == 0) continue;  // odd, 65 bits
       const int scale = draw.Between(-40, 40);
       const double b = std::ldexp(static_cast<double>(k), scale);
-      const double pivot = std::ldexp(static_cast<double>(n), draw.Between(-60, 0));
+      const double pivot =
+          std::ldexp(static_cast<double>(n), draw.Between(-60, 0));
       out = {draw.Sign(1.0) * 0.0, draw.Sign(b), 1.0, draw.Sign(pivot)};
       return true;
     }
@@ -224,9 +234,8 @@ TEST(RowUpdateTest, QuotientsNearMidpoints) {
     int made = 0;
     while (made < 40) {
       const int64_t d =
-          ((int64_t{1} << magnitude) | static_cast<int64_t>(
-                                           draw.Next() >> (64 - magnitude)) |
-           1) *
+          ((int64_t{1} << magnitude) |
+           static_cast<int64_t>(draw.Next() >> (64 - magnitude)) | 1) *
           ((draw.Next() & 1) ? -1 : 1);
       Case c;
       if (!NearMidpointQuotient(draw, d, c)) continue;
@@ -254,15 +263,17 @@ TEST(RowUpdateTest, DifferencesOnMidpoints) {
     // f * b = B * 2049 * 2^-64, odd B: its last bit is 2^-64 and it lies in
     // [0.5, 1).
     const uint64_t multiplier =
-        ((uint64_t{1} << 52) + (draw.Next() % (largest - (uint64_t{1} << 52)))) |
+        ((uint64_t{1} << 52) +
+         (draw.Next() % (largest - (uint64_t{1} << 52)))) |
         1;
     const double b = std::ldexp(static_cast<double>(multiplier), -64);
     const double product = b * (1 + 0x1p-11);  // rounded, for the range only
     const double room = 2 - product - 1;       // a + f * b stays below 2
-    const double a = 1 + std::ldexp(std::floor(std::ldexp(room, 52) *
-                                                static_cast<double>(draw.Next() >> 11) *
-                                                0x1p-53),
-                                     -52);
+    const double a =
+        1 +
+        std::ldexp(std::floor(std::ldexp(room, 52) *
+                              static_cast<double>(draw.Next() >> 11) * 0x1p-53),
+                   -52);
     const int scale = draw.Between(-900, 900);
     const double sign = draw.Sign(1.0);
     cases.push_back({sign * std::ldexp(a, scale), std::ldexp(b, scale),
@@ -279,41 +290,44 @@ TEST(RowUpdateTest, DoubleRoundingMidpoints) {
   Operands draw(7);
   std::vector<Case> cases;
   for (int i = 0; i < 40; ++i) {
-    const double a = 1 + std::ldexp(static_cast<double>(draw.Next() >> 12), -52);
+    const double a =
+        1 + std::ldexp(static_cast<double>(draw.Next() >> 12), -52);
     for (int offset : {0, 63, 64, 65, 66, 70, 90, 104}) {
       for (double direction : {1.0, -1.0}) {
-        const double b =
-            offset == 0 ? 0x1p-53 : 0x1p-53 + direction * std::ldexp(1.0, -offset);
+        const double b = offset == 0
+                             ? 0x1p-53
+                             : 0x1p-53 + direction * std::ldexp(1.0, -offset);
         const int scale = draw.Between(-900, 900);
         const double sign = draw.Sign(1.0);
-        cases.push_back({sign * std::ldexp(a, scale), std::ldexp(b, scale), 1.0,
-                         -sign});
+        cases.push_back(
+            {sign * std::ldexp(a, scale), std::ldexp(b, scale), 1.0, -sign});
       }
     }
   }
   ExpectSameAsX87(cases);
 }
 
-// a - Q whose value rounded to 53 bits at the tail is a midpoint of the
+// a - Q whose tail, rounded to 53 bits, would make a - Q a midpoint of the
 // 64-bit grid while the exact value is not: the bits below must survive as
-// a sticky bit. f * b = (1 + 2^-g)^2 - 2^-2d for a sparse square and a tiny
-// tail, scaled so that the square's last bit is the midpoint bit of a's
-// 64-bit grid.
+// a sticky bit. For a in (1, 2), f * b = (1 + 2^-11 +- 2^-k)(1 -+ 2^-k)
+// rounds to the 64-bit P = 1 + 2^-11 -+ 2^(-11-k), and Q = P * 2^-53 lies
+// 2^(-64-k) from 2^-53 + 2^-64; a - Q then rounds to 64 bits next to the
+// midpoint a - 2^-53 of the double grid, on a side set by that tail.
 TEST(RowUpdateTest, StickyTails) {
   SKIP_WITHOUT_AVX512();
   Operands draw(8);
   std::vector<Case> cases;
-  for (int g = 2; g <= 5; ++g)
-    for (int d = 27; d <= 31; ++d)
-      for (int i = 0; i < 12; ++i) {
-        const double gamma = std::ldexp(1.0, -g), delta = std::ldexp(1.0, -d);
+  for (int k = 43; k <= 52; ++k)
+    for (double direction : {1.0, -1.0})
+      for (int i = 0; i < 16; ++i) {
+        const double tail = std::ldexp(direction, -k);
         const double a =
-            1 + std::ldexp(static_cast<double>(draw.Next() >> 13), -52);
+            1 + std::ldexp(static_cast<double>((draw.Next() >> 13) | 2), -52);
         const int scale = draw.Between(-800, 800);
         const double sign = draw.Sign(1.0);
-        cases.push_back({std::ldexp(a, scale), std::ldexp(1 + gamma + delta, scale),
-                         1 + gamma - delta,
-                         sign * std::ldexp(1.0, 64 - 2 * g)});
+        cases.push_back({sign * std::ldexp(a, scale),
+                         std::ldexp(1 - tail, scale), 1 + 0x1p-11 + tail,
+                         sign * 0x1p53});
       }
   ExpectSameAsX87(cases);
 }
@@ -362,10 +376,10 @@ TEST(RowUpdateTest, SubnormalsAndRangeEdges) {
                       0x1p1000, 0x1p-1001, 0x1.fffffffffffffp999}) {
     for (int i = 0; i < 20; ++i) {
       const double near = edge * (1 + draw.Between(-4, 4) * 0x1p-52);
-      cases.push_back({draw.Typical(), near, 1.0, 1.0});            // product
+      cases.push_back({draw.Typical(), near, 1.0, 1.0});             // product
       cases.push_back({draw.Typical(), draw.Typical(), 1.0, near});  // pivot
-      cases.push_back({near, draw.Typical(), 1.0, 1.0});            // element
-      cases.push_back({draw.Typical(), 1.0, near, 1.0 / 3});        // quotient
+      cases.push_back({near, draw.Typical(), 1.0, 1.0});             // element
+      cases.push_back({draw.Typical(), 1.0, near, 1.0 / 3});         // quotient
     }
   }
   ExpectSameAsX87(cases);
@@ -434,7 +448,8 @@ TEST(RowUpdateTest, WholeEliminationsAgreeWithX87) {
     Operands draw(100 + n);
     {
       SCOPED_TRACE("random");
-      ExpectSameElimination(Generate(n, [&](int, int) { return draw.Typical(); }));
+      ExpectSameElimination(
+          Generate(n, [&](int, int) { return draw.Typical(); }));
     }
     {
       SCOPED_TRACE("Hilbert");
@@ -444,7 +459,8 @@ TEST(RowUpdateTest, WholeEliminationsAgreeWithX87) {
     {
       SCOPED_TRACE("wide exponents");
       ExpectSameElimination(Generate(n, [&](int, int) {
-        return draw.Sign(std::ldexp(draw.Significand(), draw.Between(-300, 300)));
+        return draw.Sign(
+            std::ldexp(draw.Significand(), draw.Between(-300, 300)));
       }));
     }
     {
