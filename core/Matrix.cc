@@ -115,7 +115,7 @@ bool EliminateWith(TMatrix& matrix, RowUpdate update_row) {
     if (pivot_index != k) matrix.FData.SwapRows(k, pivot_index);
 
     const double* const pivot_row = rows[k];
-    const PivotStep step(pivot_row[k]);
+    const PivotStep step(pivot_row[k], pivot_row + k + 1, col_count - k - 1);
     for (int32_t r = 0; r < row_count; ++r) {
       // An interrupt is raised between rows: one check per row of col_count
       // element updates costs nothing measurable, and a large system still

@@ -2,6 +2,28 @@
 
 #include <cpuid.h>
 
+#include <cmath>
+
+PivotStep::PivotStep(double pivot_value, const double* pivot_row, int32_t count)
+    : PivotStep(pivot_value) {
+  double least = __builtin_inf(), greatest = 0.0;
+  bool zero = false;
+  for (int32_t j = 0; j < count; ++j) {
+    const double magnitude = std::fabs(pivot_row[j]);
+    if (magnitude == 0.0) {
+      zero = true;
+    } else if (std::isnan(magnitude)) {
+      greatest = __builtin_inf();
+    } else {
+      least = std::fmin(least, magnitude);
+      greatest = std::fmax(greatest, magnitude);
+    }
+  }
+  least_magnitude = least;
+  greatest_magnitude = greatest;
+  has_zero = zero;
+}
+
 void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
                   double factor, const PivotStep& step) {
   const long double f = factor;

@@ -16,12 +16,24 @@
 
 // What one pivot step shares among its rows.
 struct PivotStep {
+  // A step whose pivot row is not surveyed.
   explicit PivotStep(double pivot_value)
       : pivot(pivot_value), reciprocal(1.0 / pivot_value) {}
+  // A step whose rows are all updated from pivot_row[0 .. count - 1]: the
+  // magnitudes found there let the vector update skip its per-element range
+  // tests.
+  PivotStep(double pivot_value, const double* pivot_row, int32_t count);
+
   double pivot;
   // 1 / pivot rounded to double; the vector update starts its quotients
   // from it.
   double reciprocal;
+  // The least nonzero and the greatest magnitude in the pivot row, and
+  // whether it holds a zero; unsurveyed: 0, infinity and true. A NaN counts
+  // as an infinite magnitude.
+  double least_magnitude = 0.0;
+  double greatest_magnitude = __builtin_inf();
+  bool has_zero = true;
 };
 
 // Updates row[0 .. count - 1] from pivot_row[0 .. count - 1]. The two rows

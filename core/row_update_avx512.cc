@@ -65,6 +65,9 @@
 // nor the MXCSR rounding mode can change it, and no SSE flags are raised.
 #include <immintrin.h>
 
+#include <bit>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 #include "core/row_update.h"
@@ -72,6 +75,7 @@
 // GCC 12's headers build the rounding variants on an undefined register
 // value that its own analysis then reports; the value is never read.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 #define CALC_MATRIX_AVX512 __attribute__((target("avx512f,avx512dq")))
 
@@ -119,14 +123,14 @@ CALC_MATRIX_AVX512 inline __m512i ExponentField(__m512d x) {
   return _mm512_and_si512(Bits(x), _mm512_set1_epi64(kExponentField));
 }
 
-// 1.5 * 2^(e - 11) for x in the binade 2^e; e is taken as at least -1011,
-// where the grid is that of the subnormals, on which every double lies.
-CALC_MATRIX_AVX512 inline __m512d GridConstant(__m512i exponent_field) {
-  const __m512i clamped =
-      _mm512_max_epu64(exponent_field, _mm512_set1_epi64(12 * kOneExponent));
-  return Double(_mm512_or_si512(
-      _mm512_sub_epi64(clamped, _mm512_set1_epi64(11 * kOneExponent)),
-      _mm512_set1_epi64(int64_t{1} << 51)));
+// 1.5 * 2^(e - 11) for x in the binade 2^e, e >= -1011.
+CALC_MATRIX_AVX512 inline __m512d GridConstant(__m512d x) {
+  // (x & exponent field) | the 0.5 significand bit, in one instruction.
+  const __m512i field_and_half =
+      _mm512_ternarylogic_epi64(Bits(x), _mm512_set1_epi64(kExponentField),
+                                _mm512_set1_epi64(int64_t{1} << 51), 0xEA);
+  return Double(
+      _mm512_sub_epi64(field_and_half, _mm512_set1_epi64(11 * kOneExponent)));
 }
 
 // x rounded to the multiples of the ulp of `grid`, ties to even.
@@ -143,19 +147,19 @@ CALC_MATRIX_AVX512 inline void TwoSum(__m512d x, __m512d y, __m512d& sum,
   error = Add(Sub(x, x_part), Sub(y, y_part));
 }
 
-// Lanes whose magnitude lies in [2^-900, 2^1020).
-CALC_MATRIX_AVX512 inline __mmask8 InRange(__mmask8 lanes, __m512d magnitude) {
-  const __mmask8 above = _mm512_mask_cmp_pd_mask(
-      lanes, magnitude, _mm512_set1_pd(0x1p-900), _CMP_GE_OQ);
-  return _mm512_mask_cmp_pd_mask(above, magnitude, _mm512_set1_pd(0x1p1020),
-                                 _CMP_LT_OQ);
+// sum + error == x + y exactly, provided |x| >= |y|, x == 0 or x + y is
+// exact.
+CALC_MATRIX_AVX512 inline void FastTwoSum(__m512d x, __m512d y, __m512d& sum,
+                                          __m512d& error) {
+  sum = Add(x, y);
+  error = Sub(y, Sub(sum, x));
 }
 
 // For the lanes in `lanes`, whose approximate low part `low` of the
 // quotient lies near a midpoint of the grid (rounded is its nearest grid
 // point, half the half-spacing), the correctly rounded low part: rounded, or
 // the grid point on the other side of the midpoint when P / p lies beyond
-// it. high and remainder are q1 and e2; product_low is pl'.
+// it. remainder is e2, product_low is pl'.
 CALC_MATRIX_AVX512 __m512d DecideNearMidpoint(__mmask8 lanes, __m512d rounded,
                                               __m512d low, __m512d half,
                                               __m512d remainder,
@@ -198,43 +202,53 @@ CALC_MATRIX_AVX512 __m512d DecideNearMidpoint(__mmask8 lanes, __m512d rounded,
                                   kNearest);
 }
 
-// The updated values of eight elements; `ok` receives the lanes of `lanes`
-// whose values are exact here, the others are left to the x87 unit.
-CALC_MATRIX_AVX512 inline __m512d UpdateBlock(__m512d a, __m512d b, __m512d f,
-                                              __m512d p, __m512d r,
-                                              __mmask8 lanes, __mmask8& ok) {
+// What one row's update shares among its blocks.
+struct RowConstants {
+  __m512d factor, pivot, reciprocal;
+  // -(gh + gl) = -factor / pivot to about 2^-100, for the approximation.
+  __m512d minus_ratio_high, minus_ratio_low;
+  // All lanes when the approximation cannot be used for this row.
+  __mmask8 always_exact;
+  // The sign of factor / pivot, for products with a zero.
+  __m512i quotient_sign;
+  // The magnitudes of b for which ph and q1 lie in their safe ranges.
+  __m512d b_low, b_high;
+};
+
+// The updated values of eight elements by the exact method, for the lanes
+// in the safe ranges with a nonzero b.
+CALC_MATRIX_AVX512 __m512d ExactBlock(__m512d a, __m512d b,
+                                      const RowConstants& row, __mmask8 exact) {
+  const __m512d f = row.factor, p = row.pivot, r = row.reciprocal;
   // P = ph + product_low.
   const __m512d ph = _mm512_mul_round_pd(f, b, kTowardZero);
   const __m512d pl = _mm512_fmsub_round_pd(f, b, ph, kNearest);
-  const __m512d product_low = RoundToGrid(pl, GridConstant(ExponentField(ph)));
+  const __m512d product_low = RoundToGrid(pl, GridConstant(ph));
 
   // Q = q1 + quotient_low.
   const __m512d q0 = Mul(ph, r);
   const __m512d q1 = MulAdd(MulSubFrom(ph, q0, p), r, q0);
   const __m512d remainder = MulSubFrom(ph, q1, p);
   const __m512d low = Mul(Add(remainder, product_low), r);
+  __m512d quotient_low = RoundToGrid(low, GridConstant(q1));
+  // low lies near a midpoint when its distance from its grid point is at
+  // least half the spacing, 2^(e-64), less 2^(e-100), more than the error
+  // of low: that is, 2^(e-65) (2 - 2^-35), a significand of 36 ones.
   const __m512i quotient_exponent = ExponentField(q1);
-  __m512d quotient_low = RoundToGrid(low, GridConstant(quotient_exponent));
-  // Half the grid spacing, 2^(e-64), and the window around its midpoints,
-  // 2^(e-100), wider than the error of low.
-  const __m512d half = Double(_mm512_sub_epi64(
-      quotient_exponent, _mm512_set1_epi64(64 * kOneExponent)));
-  const __m512d window = Double(_mm512_sub_epi64(
-      quotient_exponent, _mm512_set1_epi64(100 * kOneExponent)));
+  const __m512i near_threshold = _mm512_or_si512(
+      _mm512_sub_epi64(quotient_exponent, _mm512_set1_epi64(65 * kOneExponent)),
+      _mm512_set1_epi64(0x000FFFFFFFFF0000));
+  const __m512i offset = _mm512_andnot_si512(_mm512_set1_epi64(kSignBit),
+                                             Bits(Sub(low, quotient_low)));
 
-  const __m512d zero = _mm512_setzero_pd();
-  const __mmask8 zero_b = _mm512_mask_cmp_pd_mask(lanes, b, zero, _CMP_EQ_OQ);
-  __mmask8 exact = InRange(lanes & ~zero_b, Abs(ph));
-  exact = InRange(exact, Abs(q1));
-  exact = _mm512_mask_cmp_pd_mask(exact, Abs(a), _mm512_set1_pd(0x1p1020),
-                                  _CMP_LT_OQ);
-
-  const __m512d distance = Sub(half, Abs(Sub(low, quotient_low)));
   const __mmask8 near =
-      _mm512_mask_cmp_pd_mask(exact, distance, window, _CMP_LE_OQ);
-  if (near != 0) [[unlikely]]
+      _mm512_mask_cmp_epu64_mask(exact, offset, near_threshold, _MM_CMPINT_NLT);
+  if (near != 0) [[unlikely]] {
+    const __m512d half = Double(_mm512_sub_epi64(
+        quotient_exponent, _mm512_set1_epi64(64 * kOneExponent)));
     quotient_low = DecideNearMidpoint(near, quotient_low, low, half, remainder,
                                       product_low, p);
+  }
 
   // D = RN64(a - q1 - quotient_low).
   __m512d s, t;
@@ -245,15 +259,116 @@ CALC_MATRIX_AVX512 inline __m512d UpdateBlock(__m512d a, __m512d b, __m512d f,
       _mm512_test_epi64_mask(Bits(up), _mm512_set1_epi64(1));
   const __m512d tail = _mm512_mask_blend_pd(up_is_odd, down, up);
   __m512d high, rest;
-  TwoSum(s, tail, high, rest);
-  __m512d result =
-      Add(high, RoundToGrid(rest, GridConstant(ExponentField(high))));
+  FastTwoSum(s, tail, high, rest);
+  return Add(high, RoundToGrid(rest, GridConstant(high)));
+}
 
-  // b = 0: P and Q are zeros whose signs decide only a - Q for a zero a.
-  result =
-      _mm512_mask_sub_round_pd(result, zero_b, a, Mul(Mul(f, b), r), kNearest);
-  ok = exact | zero_b;
-  return result;
+// The lanes the vector arithmetic handles: a nonzero b that keeps the
+// products and quotients in their safe ranges, and |a| < 2^1020.
+CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
+                                             __mmask8 nonzero_b,
+                                             const RowConstants& row) {
+  const __m512d b_magnitude = Abs(b);
+  __mmask8 safe =
+      _mm512_mask_cmp_pd_mask(nonzero_b, b_magnitude, row.b_low, _CMP_GE_OQ);
+  safe = _mm512_mask_cmp_pd_mask(safe, b_magnitude, row.b_high, _CMP_LE_OQ);
+  return _mm512_mask_cmp_pd_mask(safe, Abs(a), _mm512_set1_pd(0x1p1020),
+                                 _CMP_LT_OQ);
+}
+
+// The result rounded from an approximation of a - f b / p, and in `near`
+// the lanes for which that is not proven to be the x87 result.
+//
+// With -(gh + gl) the row's -f / p to 2^-100, -(qh + ql) = b (-gh) + b (-gl)
+// is f b / p to 2^-99 (qh + qe = b gh exactly by FMA), (s, t) is the exact
+// sum of a and -qh, and y = s + RN(t - ql) lies within 2^-98 M of
+// Y = a - f b / p, M = max(|a|, |f b / p|). The x87 value D lies within
+// 2^-62 M of Y: its product and quotient are each off by at most 2^-64 of
+// |f b / p|, its difference by 2^-64 of |a - Q| < 2M. So if rounding to
+// double gives the same at y - W and at y + W, W = 2^(e-59) for 2^e the
+// binade of max(|a|, |qh|) (at least 2^-60 M, and the inner roundings of
+// y -+ W take less than 2^-52 of it), it gives that at D too, and that is
+// the x87 result: the ranges keep |y| below 2^1021, far from overflow. Rounding
+// is monotonic, so the two ends decide; a zero, a subnormal or a power of two
+// needs no special case.
+CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
+                                                const RowConstants& row,
+                                                __mmask8& near) {
+  const __m512d minus_qh = Mul(b, row.minus_ratio_high);
+  const __m512d minus_qe =
+      _mm512_fmsub_round_pd(b, row.minus_ratio_high, minus_qh, kNearest);
+  const __m512d minus_ql = MulAdd(b, row.minus_ratio_low, minus_qe);
+  __m512d s, t;
+  TwoSum(a, minus_qh, s, t);
+  const __m512d y_low = Add(t, minus_ql);
+  const __m512d window = Double(_mm512_sub_epi64(
+      ExponentField(_mm512_range_pd(a, minus_qh, 0xB)),  // max(|a|, |qh|)
+      _mm512_set1_epi64(59 * kOneExponent)));
+  const __m512d below = Add(s, Sub(y_low, window));
+  const __m512d above = Add(s, Add(y_low, window));
+  near = _mm512_cmp_pd_mask(below, above, _CMP_NEQ_UQ);
+  return Add(s, y_low);
+}
+
+// Updates the row in stretches of blocks. Blocks with lanes near a
+// rounding boundary are left in place and redone by the exact method after
+// each stretch, so that the main loop has no branch that depends on the
+// data. With kSafeB, every b is known to be nonzero and within the bounds.
+template <bool kSafeB>
+CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
+                                        int32_t count, double factor,
+                                        const PivotStep& step,
+                                        const RowConstants& constants) {
+  const long double x87_factor = factor;
+  const long double x87_pivot = step.pivot;
+  constexpr int32_t kStretch = 2048;
+  int32_t near_blocks[kStretch / 8];
+  __mmask8 near_lanes[kStretch / 8];
+  for (int32_t start = 0; start < count; start += kStretch) {
+    const int32_t end = count - start > kStretch ? start + kStretch : count;
+    int32_t near_count = 0;
+    for (int32_t j = start; j < end; j += 8) {
+      const int32_t left = end - j;
+      const __mmask8 lanes =
+          left >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << left) - 1);
+      const __m512d a = _mm512_maskz_loadu_pd(lanes, row + j);
+      const __m512d b = _mm512_maskz_loadu_pd(lanes, pivot_row + j);
+      __mmask8 near;
+      __m512d result = Approximation(a, b, constants, near);
+      __mmask8 safe, zero_b = 0;
+      if constexpr (kSafeB) {
+        safe = _mm512_mask_cmp_pd_mask(lanes, Abs(a), _mm512_set1_pd(0x1p1020),
+                                       _CMP_LT_OQ);
+      } else {
+        zero_b =
+            _mm512_mask_cmp_pd_mask(lanes, b, _mm512_setzero_pd(), _CMP_EQ_OQ);
+        safe = SafeLanes(a, b, lanes & ~zero_b, constants);
+        // b = 0: P and Q are zeros whose signs decide only a - Q for a
+        // zero a.
+        result = _mm512_mask_sub_round_pd(
+            result, zero_b, a,
+            Double(_mm512_xor_si512(Bits(b), constants.quotient_sign)),
+            kNearest);
+      }
+      near = (near | constants.always_exact) & safe;
+      const __mmask8 ok = (safe & ~near) | zero_b;
+      _mm512_mask_storeu_pd(row + j, ok, result);
+      near_blocks[near_count] = j;
+      near_lanes[near_count] = near;
+      near_count += near != 0;
+      for (unsigned rest = lanes & ~(ok | near); rest != 0; rest &= rest - 1) {
+        const int32_t i = j + __builtin_ctz(rest);
+        row[i] = UpdatedElement(row[i], x87_factor, pivot_row[i], x87_pivot);
+      }
+    }
+    for (int32_t i = 0; i < near_count; ++i) {
+      const int32_t j = near_blocks[i];
+      const __mmask8 near = near_lanes[i];
+      const __m512d a = _mm512_maskz_loadu_pd(near, row + j);
+      const __m512d b = _mm512_maskz_loadu_pd(near, pivot_row + j);
+      _mm512_mask_storeu_pd(row + j, near, ExactBlock(a, b, constants, near));
+    }
+  }
 }
 
 }  // namespace
@@ -261,30 +376,49 @@ CALC_MATRIX_AVX512 inline __m512d UpdateBlock(__m512d a, __m512d b, __m512d f,
 CALC_MATRIX_AVX512 void UpdateRowAvx512(double* row, const double* pivot_row,
                                         int32_t count, double factor,
                                         const PivotStep& step) {
-  const double pivot_magnitude = step.pivot < 0 ? -step.pivot : step.pivot;
-  const double factor_magnitude = factor < 0 ? -factor : factor;
+  const double pivot_magnitude = std::fabs(step.pivot);
+  const double factor_magnitude = std::fabs(factor);
   if (!(pivot_magnitude >= 0x1p-1000 && pivot_magnitude < 0x1p1000 &&
-        factor_magnitude <= 0x1.fffffffffffffp1023)) {
+        factor_magnitude <= DBL_MAX)) {
     UpdateRowX87(row, pivot_row, count, factor, step);
     return;
   }
-  const __m512d f = _mm512_set1_pd(factor);
-  const __m512d p = _mm512_set1_pd(step.pivot);
-  const __m512d r = _mm512_set1_pd(step.reciprocal);
-  const long double x87_factor = factor;
-  const long double x87_pivot = step.pivot;
-  for (int32_t j = 0; j < count; j += 8) {
-    const int32_t left = count - j;
-    const __mmask8 lanes =
-        left >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << left) - 1);
-    const __m512d a = _mm512_maskz_loadu_pd(lanes, row + j);
-    const __m512d b = _mm512_maskz_loadu_pd(lanes, pivot_row + j);
-    __mmask8 ok;
-    const __m512d result = UpdateBlock(a, b, f, p, r, lanes, ok);
-    _mm512_mask_storeu_pd(row + j, ok, result);
-    for (unsigned rest = lanes & ~ok; rest != 0; rest &= rest - 1) {
-      const int32_t i = j + __builtin_ctz(rest);
-      row[i] = UpdatedElement(row[i], x87_factor, pivot_row[i], x87_pivot);
-    }
-  }
+  // |ph| and |q1| stay within [2^-900, 2^1020) for |b| in [b_low, b_high],
+  // with a margin of a factor of two for the roundings of ph, q1 and of
+  // these bounds themselves. A zero factor leaves no b, an infinite bound
+  // none beyond it.
+  RowConstants constants;
+  constants.factor = _mm512_set1_pd(factor);
+  constants.pivot = _mm512_set1_pd(step.pivot);
+  constants.reciprocal = _mm512_set1_pd(step.reciprocal);
+  constants.quotient_sign = _mm512_set1_epi64(
+      (std::bit_cast<int64_t>(factor) ^ std::bit_cast<int64_t>(step.pivot)) &
+      kSignBit);
+  // gh = RN(f r) is f / p to 2^-51, gl = RN(RN(f - gh p) r) the rest to
+  // 2^-100 of f / p (for |f| >= 2^-900 the remainder has no underflow, and
+  // gl stays normal); far more than the approximation needs.
+  const double ratio = factor * step.reciprocal;
+  const double ratio_low =
+      std::fma(-ratio, step.pivot, factor) * step.reciprocal;
+  const bool approximable =
+      factor_magnitude >= 0x1p-900 && factor_magnitude < 0x1p1000 &&
+      std::fabs(ratio) >= 0x1p-960 && std::fabs(ratio) <= 0x1p960;
+  constants.minus_ratio_high = _mm512_set1_pd(-ratio);
+  constants.minus_ratio_low = _mm512_set1_pd(-ratio_low);
+  constants.always_exact = approximable ? 0 : 0xFF;
+
+  const double inverse_factor = 1.0 / factor_magnitude;
+  const double b_low =
+      0x1p-899 * std::fmax(1.0, pivot_magnitude) * inverse_factor;
+  const double b_high = std::fmin(
+      DBL_MAX, 0x1p1019 * std::fmin(1.0, pivot_magnitude) * inverse_factor);
+  constants.b_low = _mm512_set1_pd(b_low);
+  constants.b_high = _mm512_set1_pd(b_high);
+  // When every b of the pivot row is nonzero and within the bounds, only
+  // a needs testing.
+  if (!step.has_zero && step.least_magnitude >= b_low &&
+      step.greatest_magnitude <= b_high)
+    UpdateStretches<true>(row, pivot_row, count, factor, step, constants);
+  else
+    UpdateStretches<false>(row, pivot_row, count, factor, step, constants);
 }

@@ -104,13 +104,17 @@ Outcome Compare(Spread spread, uint64_t seed, uint64_t elements) {
     const int count = draw.Between(1, 64);
     const int offset = draw.Between(0, 1);
     const double factor = draw.Factor(spread);
-    const PivotStep step(draw.Pivot(spread));
+    const double pivot = draw.Pivot(spread);
     for (int j = 0; j < count; ++j) {
       row[offset + j] = draw.Element(spread);
       pivot_row[offset + j] = draw.Element(spread);
-      expected[j] = UpdatedElement(row[offset + j], factor,
-                                   pivot_row[offset + j], step.pivot);
+      expected[j] =
+          UpdatedElement(row[offset + j], factor, pivot_row[offset + j], pivot);
     }
+    // Every other row with its pivot row surveyed, as Eliminate does.
+    const PivotStep step =
+        (count & 1) ? PivotStep(pivot, pivot_row.data() + offset, count)
+                    : PivotStep(pivot);
     const std::vector<double> before(row);
     UpdateRowAvx512(row.data() + offset, pivot_row.data() + offset, count,
                     factor, step);

@@ -37,11 +37,14 @@ struct Result {
 
 // Runs `update` on a row of eleven copies of the case, starting one double
 // past an aligned address, so that one full block and a partial block see
-// it. Every copy must give the same bits.
-std::vector<Result> RunCopies(RowUpdate update, const Case& c) {
+// it, with the pivot row surveyed or not. Every copy must give the same
+// bits.
+std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed) {
   constexpr int kCopies = 11;
   std::vector<double> row(kCopies + 1, c.a), pivot_row(kCopies + 1, c.b);
-  const PivotStep step(c.pivot);
+  const PivotStep step = surveyed
+                             ? PivotStep(c.pivot, pivot_row.data() + 1, kCopies)
+                             : PivotStep(c.pivot);
   ClearFpuFlags();
   update(row.data() + 1, pivot_row.data() + 1, kCopies, c.factor, step);
   const bool overflow = FpuOverflowFlagSet();
@@ -62,8 +65,11 @@ void ExpectSameAsX87(const std::vector<Case>& cases) {
     cancelling.a = static_cast<double>(
         (static_cast<long double>(given.factor) * given.b) / given.pivot);
     for (const Case& c : {given, cancelling}) {
-      const Result expected = RunCopies(UpdateRowX87, c)[0];
-      for (const Result& actual : RunCopies(UpdateRowAvx512, c)) {
+      const Result expected = RunCopies(UpdateRowX87, c, false)[0];
+      std::vector<Result> actuals = RunCopies(UpdateRowAvx512, c, false);
+      for (const Result& actual : RunCopies(UpdateRowAvx512, c, true))
+        actuals.push_back(actual);
+      for (const Result& actual : actuals) {
         if (Bits(actual.value) == Bits(expected.value) &&
             actual.overflow == expected.overflow)
           continue;
