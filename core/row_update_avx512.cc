@@ -285,8 +285,8 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
 // Y = a - f b / p, M = max(|a|, |f b / p|). The x87 value D lies within
 // 2^-62 M of Y: its product and quotient are each off by at most 2^-64 of
 // |f b / p|, its difference by 2^-64 of |a - Q| < 2M. So if rounding to
-// double gives the same at y - W and at y + W, W = 2^(e-59) for 2^e the
-// binade of max(|a|, |qh|) (at least 2^-60 M, and the inner roundings of
+// double gives the same at y - W and at y + W, W = 2^(e-60) for 2^e the
+// binade of max(|a|, |qh|) (at least 2^-61 M, and the inner roundings of
 // y -+ W take less than 2^-52 of it), it gives that at D too, and that is
 // the x87 result: the ranges keep |y| below 2^1021, far from overflow. Rounding
 // is monotonic, so the two ends decide; a zero, a subnormal or a power of two
@@ -303,7 +303,7 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
   const __m512d y_low = Add(t, minus_ql);
   const __m512d window = Double(_mm512_sub_epi64(
       ExponentField(_mm512_range_pd(a, minus_qh, 0xB)),  // max(|a|, |qh|)
-      _mm512_set1_epi64(59 * kOneExponent)));
+      _mm512_set1_epi64(60 * kOneExponent)));
   const __m512d below = Add(s, Sub(y_low, window));
   const __m512d above = Add(s, Add(y_low, window));
   near = _mm512_cmp_pd_mask(below, above, _CMP_NEQ_UQ);
@@ -321,9 +321,12 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
                                         const RowConstants& constants) {
   const long double x87_factor = factor;
   const long double x87_pivot = step.pivot;
-  constexpr int32_t kStretch = 2048;
+  constexpr int32_t kStretch = 1024;
   int32_t near_blocks[kStretch / 8];
   __mmask8 near_lanes[kStretch / 8];
+  // Room for a whole stretch and the rest of its last vector.
+  int32_t near_index[kStretch];
+  double near_a[kStretch + 8], near_b[kStretch + 8];
   for (int32_t start = 0; start < count; start += kStretch) {
     const int32_t end = count - start > kStretch ? start + kStretch : count;
     int32_t near_count = 0;
@@ -361,13 +364,26 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
         row[i] = UpdatedElement(row[i], x87_factor, pivot_row[i], x87_pivot);
       }
     }
-    for (int32_t i = 0; i < near_count; ++i) {
-      const int32_t j = near_blocks[i];
-      const __mmask8 near = near_lanes[i];
-      const __m512d a = _mm512_maskz_loadu_pd(near, row + j);
-      const __m512d b = _mm512_maskz_loadu_pd(near, pivot_row + j);
-      _mm512_mask_storeu_pd(row + j, near, ExactBlock(a, b, constants, near));
+    // The lanes left, gathered eight to a vector.
+    int32_t gathered = 0;
+    for (int32_t i = 0; i < near_count; ++i)
+      for (unsigned rest = near_lanes[i]; rest != 0; rest &= rest - 1) {
+        const int32_t k = near_blocks[i] + __builtin_ctz(rest);
+        near_index[gathered] = k;
+        near_a[gathered] = row[k];
+        near_b[gathered] = pivot_row[k];
+        ++gathered;
+      }
+    for (int32_t i = 0; i < gathered; i += 8) {
+      const int32_t left = gathered - i;
+      const __mmask8 lanes =
+          left >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << left) - 1);
+      _mm512_storeu_pd(near_a + i,
+                       ExactBlock(_mm512_maskz_loadu_pd(lanes, near_a + i),
+                                  _mm512_maskz_loadu_pd(lanes, near_b + i),
+                                  constants, lanes));
     }
+    for (int32_t i = 0; i < gathered; ++i) row[near_index[i]] = near_a[i];
   }
 }
 
