@@ -58,6 +58,12 @@ void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
 void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
                      double factor, const PivotStep& step);
 
+// UpdateRowAvx512 with every element by the exact method, none from the
+// certified approximation: the same bits, slower; lets the tests drive the
+// exact method on every element.
+void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
+                          double factor, const PivotStep& step);
+
 // True when the processor has AVX-512F and AVX-512DQ and the operating
 // system saves the opmask and 512-bit register state.
 bool Avx512Usable();

@@ -314,14 +314,15 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
 // rounding boundary are left in place and redone by the exact method after
 // each stretch, so that the main loop has no branch that depends on the
 // data. With kSafeB, every b is known to be nonzero and within the bounds.
-template <bool kSafeB>
+// Without kApproximate, every lane takes the exact method.
+template <bool kSafeB, bool kApproximate>
 CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
                                         int32_t count, double factor,
                                         const PivotStep& step,
                                         const RowConstants& constants) {
   const long double x87_factor = factor;
   const long double x87_pivot = step.pivot;
-  constexpr int32_t kStretch = 1024;
+  constexpr int32_t kStretch = 256;
   int32_t near_blocks[kStretch / 8];
   __mmask8 near_lanes[kStretch / 8];
   // Room for a whole stretch and the rest of its last vector.
@@ -336,8 +337,9 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
           left >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << left) - 1);
       const __m512d a = _mm512_maskz_loadu_pd(lanes, row + j);
       const __m512d b = _mm512_maskz_loadu_pd(lanes, pivot_row + j);
-      __mmask8 near;
-      __m512d result = Approximation(a, b, constants, near);
+      __mmask8 near = 0xFF;
+      __m512d result = a;
+      if constexpr (kApproximate) result = Approximation(a, b, constants, near);
       __mmask8 safe, zero_b = 0;
       if constexpr (kSafeB) {
         safe = _mm512_mask_cmp_pd_mask(lanes, Abs(a), _mm512_set1_pd(0x1p1020),
@@ -374,8 +376,14 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
         near_b[gathered] = pivot_row[k];
         ++gathered;
       }
-    for (int32_t i = 0; i < gathered; i += 8) {
-      const int32_t left = gathered - i;
+    // A last vector with few lanes costs more than those lanes take in the
+    // x87 unit.
+    constexpr int32_t kFewLanes = 3;
+    const int32_t vector_end = kApproximate && gathered % 8 <= kFewLanes
+                                   ? gathered - gathered % 8
+                                   : gathered;
+    for (int32_t i = 0; i < vector_end; i += 8) {
+      const int32_t left = vector_end - i;
       const __mmask8 lanes =
           left >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << left) - 1);
       _mm512_storeu_pd(near_a + i,
@@ -383,15 +391,16 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
                                   _mm512_maskz_loadu_pd(lanes, near_b + i),
                                   constants, lanes));
     }
+    for (int32_t i = vector_end; i < gathered; ++i)
+      near_a[i] = UpdatedElement(near_a[i], x87_factor, near_b[i], x87_pivot);
     for (int32_t i = 0; i < gathered; ++i) row[near_index[i]] = near_a[i];
   }
 }
 
-}  // namespace
-
-CALC_MATRIX_AVX512 void UpdateRowAvx512(double* row, const double* pivot_row,
-                                        int32_t count, double factor,
-                                        const PivotStep& step) {
+template <bool kApproximate>
+CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
+                                  int32_t count, double factor,
+                                  const PivotStep& step) {
   const double pivot_magnitude = std::fabs(step.pivot);
   const double factor_magnitude = std::fabs(factor);
   if (!(pivot_magnitude >= 0x1p-1000 && pivot_magnitude < 0x1p1000 &&
@@ -434,7 +443,21 @@ CALC_MATRIX_AVX512 void UpdateRowAvx512(double* row, const double* pivot_row,
   // a needs testing.
   if (!step.has_zero && step.least_magnitude >= b_low &&
       step.greatest_magnitude <= b_high)
-    UpdateStretches<true>(row, pivot_row, count, factor, step, constants);
+    UpdateStretches<true, kApproximate>(row, pivot_row, count, factor, step,
+                                        constants);
   else
-    UpdateStretches<false>(row, pivot_row, count, factor, step, constants);
+    UpdateStretches<false, kApproximate>(row, pivot_row, count, factor, step,
+                                         constants);
+}
+
+}  // namespace
+
+void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
+                     double factor, const PivotStep& step) {
+  UpdateRow<true>(row, pivot_row, count, factor, step);
+}
+
+void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
+                          double factor, const PivotStep& step) {
+  UpdateRow<false>(row, pivot_row, count, factor, step);
 }

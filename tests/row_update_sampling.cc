@@ -111,13 +111,14 @@ Outcome Compare(Spread spread, uint64_t seed, uint64_t elements) {
       expected[j] =
           UpdatedElement(row[offset + j], factor, pivot_row[offset + j], pivot);
     }
-    // Every other row with its pivot row surveyed, as Eliminate does.
+    // Rows in turn with the pivot row surveyed (as Eliminate does) or not,
+    // and with the approximation or the exact method alone.
     const PivotStep step =
         (count & 1) ? PivotStep(pivot, pivot_row.data() + offset, count)
                     : PivotStep(pivot);
     const std::vector<double> before(row);
-    UpdateRowAvx512(row.data() + offset, pivot_row.data() + offset, count,
-                    factor, step);
+    ((count & 2) ? UpdateRowAvx512Exact : UpdateRowAvx512)(
+        row.data() + offset, pivot_row.data() + offset, count, factor, step);
     for (int j = 0; j < count; ++j) {
       if (BitsOf(row[offset + j]) == BitsOf(expected[j])) continue;
       if (outcome.mismatches++ == 0) {

@@ -29,8 +29,9 @@ struct Outcome {
   std::string first_mismatch;
 };
 
-// Updates rows of 1 to 64 elements, at every alignment, until `elements`
-// elements are done, and compares each with the x87 expression.
+// Updates rows of 1 to 64 elements, at every alignment, by the vector
+// update and by its exact method alone, until `elements` elements are done,
+// and compares each with the x87 expression.
 Outcome Compare(Spread spread, uint64_t seed, uint64_t elements);
 
 }  // namespace row_update_sampling

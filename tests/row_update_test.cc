@@ -66,9 +66,11 @@ void ExpectSameAsX87(const std::vector<Case>& cases) {
         (static_cast<long double>(given.factor) * given.b) / given.pivot);
     for (const Case& c : {given, cancelling}) {
       const Result expected = RunCopies(UpdateRowX87, c, false)[0];
-      std::vector<Result> actuals = RunCopies(UpdateRowAvx512, c, false);
-      for (const Result& actual : RunCopies(UpdateRowAvx512, c, true))
-        actuals.push_back(actual);
+      std::vector<Result> actuals;
+      for (RowUpdate update : {UpdateRowAvx512, UpdateRowAvx512Exact})
+        for (bool surveyed : {false, true})
+          for (const Result& actual : RunCopies(update, c, surveyed))
+            actuals.push_back(actual);
       for (const Result& actual : actuals) {
         if (Bits(actual.value) == Bits(expected.value) &&
             actual.overflow == expected.overflow)
