@@ -241,9 +241,11 @@ TEST(RowUpdateTest, QuotientsNearMidpoints) {
   for (int magnitude = 0; magnitude <= 37; ++magnitude) {
     int made = 0;
     while (made < 40) {
+      // An odd d of magnitude + 1 bits.
+      const uint64_t low_bits =
+          magnitude == 0 ? 0 : draw.Next() >> (64 - magnitude);
       const int64_t d =
-          ((int64_t{1} << magnitude) |
-           static_cast<int64_t>(draw.Next() >> (64 - magnitude)) | 1) *
+          static_cast<int64_t>((uint64_t{1} << magnitude) | low_bits | 1) *
           ((draw.Next() & 1) ? -1 : 1);
       Case c;
       if (!NearMidpointQuotient(draw, d, c)) continue;
