@@ -5,9 +5,12 @@
 // up); RN64 rounds to a 64-bit significand. For an element a = row[j],
 // b = pivot_row[j], factor f and pivot p the x87 unit computes
 //   P = RN64(f * b),  Q = RN64(P / p),  D = RN64(a - Q),  result = RN(D).
-// Each 64-bit value is carried here as an exact sum of two doubles, and each
-// RN64 is done by rounding the low part to the 64-bit grid of the value's
-// binade 2^e, which has spacing 2^(e-63): for |x| < 2^(e-50),
+// Most elements are rounded from an approximation of a - f b / p that is
+// certified to round as D does (see Approximation below); the others take
+// the exact method described here, in which each 64-bit value is carried
+// as an exact sum of two doubles and each RN64 is done by rounding the low
+// part to the 64-bit grid of the value's binade 2^e, which has spacing
+// 2^(e-63): for |x| < 2^(e-50),
 // RN(C + x) - C with C = 1.5 * 2^(e-11) is x rounded to multiples of
 // 2^(e-63) with ties to even (the ulp of C is 2^(e-63), C is an even
 // multiple of it, and the subtraction is exact). A high part that is a
@@ -60,9 +63,11 @@
 // x87 unit exactly as by the plain loop. A zero b gives a - (+-0), computed
 // directly.
 //
-// Every operation carries its rounding in the instruction (embedded
+// Every vector operation carries its rounding in the instruction (embedded
 // rounding), so neither the compiler's contraction of multiply-add pairs
 // nor the MXCSR rounding mode can change it, and no SSE flags are raised.
+// The few scalar values computed per row (the reciprocal, f / p in two
+// parts, the range bounds) only need to be close, with wide margins.
 #include <immintrin.h>
 
 #include <bit>
@@ -307,7 +312,8 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
   const __m512d below = Add(s, Sub(y_low, window));
   const __m512d above = Add(s, Add(y_low, window));
   near = _mm512_cmp_pd_mask(below, above, _CMP_NEQ_UQ);
-  return Add(s, y_low);
+  // Where the two ends agree, they are the rounding of y itself.
+  return below;
 }
 
 // Updates the row in stretches of blocks. Blocks with lanes near a
