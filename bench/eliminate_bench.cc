@@ -76,7 +76,7 @@ void BM_Eliminate(benchmark::State& state) {
 }
 
 // Iterations are fixed per size (each does both eliminations) to keep the
-// run short: n = 1000 takes about a second per elimination.
+// run short: n = 1000 takes about a second per elimination, n = 2000 eight.
 #define ELIMINATE_BENCHMARK(size, iterations) \
   BENCHMARK(BM_Eliminate)                     \
       ->ArgName("n")                          \
@@ -87,5 +87,6 @@ void BM_Eliminate(benchmark::State& state) {
 ELIMINATE_BENCHMARK(200, 40);
 ELIMINATE_BENCHMARK(500, 12);
 ELIMINATE_BENCHMARK(1000, 6);
+ELIMINATE_BENCHMARK(2000, 3);
 
 }  // namespace

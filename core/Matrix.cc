@@ -89,6 +89,10 @@ std::unique_ptr<TVector> TSimultaneousEquations::Solve() const {
 }
 
 bool Eliminate(TMatrix& matrix) {
+  return EliminateWith(matrix, FastestRowUpdate());
+}
+
+bool EliminateWith(TMatrix& matrix, RowUpdate update_row) {
   const int32_t row_count = matrix.FRows;
   const int32_t col_count = matrix.FCols;
   // The table itself stays put; only the pointers in it are exchanged.
@@ -111,7 +115,7 @@ bool Eliminate(TMatrix& matrix) {
     if (pivot_index != k) matrix.FData.SwapRows(k, pivot_index);
 
     const double* const pivot_row = rows[k];
-    const long double pivot = pivot_row[k];
+    const PivotStep step(pivot_row[k], pivot_row + k + 1, col_count - k - 1);
     for (int32_t r = 0; r < row_count; ++r) {
       // An interrupt is raised between rows: one check per row of col_count
       // element updates costs nothing measurable, and a large system still
@@ -121,14 +125,11 @@ bool Eliminate(TMatrix& matrix) {
       double* const row = rows[r];
       const double factor = row[k];
       if (factor == 0.0) continue;
-      const long double f = factor;
       row[k] = +0.0;
-      // The hot loop. The product, quotient and difference are each rounded
-      // in extended precision; the result is rounded to double at the store.
-      for (int32_t j = k + 1; j < col_count; ++j) {
-        row[j] = static_cast<double>(static_cast<long double>(row[j]) -
-                                     (f * pivot_row[j]) / pivot);
-      }
+      // The hot loop: the product, quotient and difference each rounded in
+      // extended precision, the result rounded to double at the store.
+      update_row(row + k + 1, pivot_row + k + 1, col_count - k - 1, factor,
+                 step);
     }
     // A store beyond the double range is an overflow. The flag is tested
     // once per pivot step rather than at every store: the step's rows read

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/row_update.h"
 #include "core/zeroed_block.h"
 
 class TMatrix {
@@ -72,7 +73,12 @@ class TSimultaneousEquations {
 
 // Gauss-Jordan elimination with partial pivoting, in place, on a matrix with
 // at least as many columns as rows. Pivot rows are never scaled. Returns
-// false at the first step that finds no nonzero pivot.
+// false at the first step that finds no nonzero pivot. Rows are updated by
+// FastestRowUpdate().
 bool Eliminate(TMatrix& matrix);
+
+// Eliminate with the given row update. Every row update gives the same bits,
+// so the outcome is Eliminate's whichever is passed.
+bool EliminateWith(TMatrix& matrix, RowUpdate update_row);
 
 #endif  // CALC_MATRIX_CORE_MATRIX_H_

@@ -1,0 +1,76 @@
+// The update of one row by one pivot step of the elimination: for each j,
+//
+//   row[j] = (double)((long double)row[j]
+//                     - ((long double)factor * pivot_row[j]) / pivot)
+//
+// with the product, quotient and difference each rounded to the 64-bit
+// significand of the x87 extended format (nearest, ties to even) and the
+// difference rounded to double at the store. Every implementation gives
+// these bits exactly, and a store beyond the double range leaves an infinity
+// and sets the x87 overflow flag (see runtime/fpu_mode.h), whichever
+// implementation ran.
+#ifndef CALC_MATRIX_CORE_ROW_UPDATE_H_
+#define CALC_MATRIX_CORE_ROW_UPDATE_H_
+
+#include <cstdint>
+
+// What one pivot step shares among its rows.
+struct PivotStep {
+  // A step whose pivot row is not surveyed.
+  explicit PivotStep(double pivot_value)
+      : pivot(pivot_value), reciprocal(1.0 / pivot_value) {}
+  // A step whose rows are all updated from pivot_row[0 .. count - 1]: the
+  // magnitudes found there let the vector update skip its per-element range
+  // tests.
+  PivotStep(double pivot_value, const double* pivot_row, int32_t count);
+
+  double pivot;
+  // 1 / pivot rounded to double; the vector update starts its quotients
+  // from it.
+  double reciprocal;
+  // The least nonzero and the greatest magnitude in the pivot row, and
+  // whether it holds a zero; unsurveyed: 0, infinity and true. A NaN counts
+  // as an infinite magnitude.
+  double least_magnitude = 0.0;
+  double greatest_magnitude = __builtin_inf();
+  bool has_zero = true;
+};
+
+// Updates row[0 .. count - 1] from pivot_row[0 .. count - 1]. The two rows
+// do not overlap; neither needs any alignment.
+using RowUpdate = void (*)(double* row, const double* pivot_row, int32_t count,
+                           double factor, const PivotStep& step);
+
+// The update of one element, in the x87 unit.
+inline double UpdatedElement(double element, long double factor,
+                             double pivot_element, long double pivot) {
+  return static_cast<double>(static_cast<long double>(element) -
+                             (factor * pivot_element) / pivot);
+}
+
+// One element at a time in the x87 unit; runs on every machine.
+void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
+                  double factor, const PivotStep& step);
+
+// Eight elements at a time with AVX-512 (F and DQ) double arithmetic,
+// elements outside its safe exponent ranges by UpdatedElement. Callable only
+// where Avx512Usable() holds.
+void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
+                     double factor, const PivotStep& step);
+
+// UpdateRowAvx512 with every element by the exact method, none from the
+// certified approximation: the same bits, slower; lets the tests drive the
+// exact method on every element.
+void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
+                          double factor, const PivotStep& step);
+
+// True when the processor has AVX-512F and AVX-512DQ and the operating
+// system saves the opmask and 512-bit register state.
+bool Avx512Usable();
+
+// The fastest update this machine and build can run: UpdateRowAvx512 when
+// usable, else UpdateRowX87. Builds configured with
+// CALC_MATRIX_X87_ELIMINATION always get UpdateRowX87.
+RowUpdate FastestRowUpdate();
+
+#endif  // CALC_MATRIX_CORE_ROW_UPDATE_H_

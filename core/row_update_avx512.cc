@@ -1,0 +1,469 @@
+// The row update in AVX-512 double arithmetic, bit for bit equal to the x87
+// expression in row_update.h.
+//
+// Notation: RN, RZ, RD, RU round to double (nearest-even, toward zero, down,
+// up); RN64 rounds to a 64-bit significand. For an element a = row[j],
+// b = pivot_row[j], factor f and pivot p the x87 unit computes
+//   P = RN64(f * b),  Q = RN64(P / p),  D = RN64(a - Q),  result = RN(D).
+// Most elements are rounded from an approximation of a - f b / p that is
+// certified to round as D does (see Approximation below); the others take
+// the exact method described here, in which each 64-bit value is carried
+// as an exact sum of two doubles and each RN64 is done by rounding the low
+// part to the 64-bit grid of the value's binade 2^e, which has spacing
+// 2^(e-63): for |x| < 2^(e-50),
+// RN(C + x) - C with C = 1.5 * 2^(e-11) is x rounded to multiples of
+// 2^(e-63) with ties to even (the ulp of C is 2^(e-63), C is an even
+// multiple of it, and the subtraction is exact). A high part that is a
+// multiple of 2^(e-52) is an even multiple of the grid spacing, so rounding
+// the low part alone is rounding the sum.
+//
+// Product. ph = RZ(f * b) stays in the binade of the exact product (RZ never
+// rounds up to the next power of two) and pl = f * b - ph is exact by FMA;
+// P = ph + grid(pl).
+//
+// Quotient. With r = RN(1/p), q0 = RN(ph * r) is within 2^-52 relative of
+// ph / p; one FMA correction q1 = RN(q0 + RN(ph - q0 p) * r) is then within
+// one ulp of ph / p (its error is below half an ulp plus 2^-50 ulp), and
+// because of that e2 = ph - q1 p is exact by FMA. So P / p = q1 + L with
+// L = (e2 + pl') / p, pl' = grid(pl), |L| < 3 ulp(q1), and ql = RN(RN(e2 +
+// pl') * r) equals L within 9 * 2^-53 relative, that is within 2^-37 of the
+// 64-bit grid spacing. The binade of q1 is that of P / p, or P / p is
+// exactly the power of two above q1 and lies on either grid: pl' >= 0 in
+// magnitude, so |P / p| >= |ph / p|, and q1 reaches a power of two only
+// when ph / p does (a ratio of doubles below 2^e is at most
+// 2^e (1 - 2^-53), which q1 rounds to). Rounding ql to the grid of that
+// binade gives RN64(P / p) unless ql lies within that error of a midpoint
+// of the grid. P / p is never exactly such a
+// midpoint (a midpoint has an odd 65-bit significand; times p's it has at
+// least 65 significant bits, more than P has), so near a midpoint m the side
+// is decided exactly: the sign of P - p m = e2 + pl' - p (m - q1) is the
+// sign of the most significant nonzero component of the nonoverlapping
+// expansion that grows from e2, pl' and the two parts of p (m - q1).
+//
+// Difference. a - Q = s + t - Qlow with (s, t) the exact sum of a and -q1.
+// t - Qlow is rounded to odd (of RD and RU, the one with an odd last bit) so
+// that the bits lost stay visible as a sticky bit: whenever it is inexact,
+// |s| > |q1| / 2 and its last bit lies more than two bits below the 64-bit
+// grid of a - Q, and rounding the odd-rounded value to 64 bits rounds a - Q
+// correctly. The sum is split exactly again into high = RN(sum) and rest,
+// rest rounded to the grid of high's binade, and one IEEE addition of the
+// two parts rounds the exact 64-bit value D to double, the same single
+// rounding as the x87 store.
+// Where high has rounded up to a power of two 2^e the sum lies within
+// 2^(e-54) below it, on the coarser grid as on the finer one D is at least
+// the midpoint 2^e - 2^(e-54), and the double is 2^e either way.
+//
+// Safe ranges. The arguments above need every intermediate value normal and
+// far from the ends of the double range: |p| in [2^-1000, 2^1000),
+// |ph| and |q1| in [2^-900, 2^1020) and |a| below 2^1020. Then no step
+// overflows, every FMA remainder and every two-product is exact, and since
+// |a - Q| < 2^1021 no result can reach the overflow threshold. Lanes outside
+// these ranges (any NaN or infinity among them) are recomputed afterwards
+// by UpdatedElement, in place, so overflows are stored and flagged by the
+// x87 unit exactly as by the plain loop. A zero b gives a - (+-0), computed
+// directly.
+//
+// Every vector operation carries its rounding in the instruction (embedded
+// rounding), so neither the compiler's contraction of multiply-add pairs
+// nor the MXCSR rounding mode can change it, and no SSE flags are raised.
+// The few scalar values computed per row (the reciprocal, f / p in two
+// parts, the range bounds) only need to be close, with wide margins.
+#include <immintrin.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "core/row_update.h"
+
+// GCC 12's headers build the rounding variants on an undefined register
+// value that its own analysis then reports; the value is never read.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+#define CALC_MATRIX_AVX512 __attribute__((target("avx512f,avx512dq")))
+
+namespace {
+
+constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+constexpr int kTowardZero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+constexpr int kUp = _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC;
+
+constexpr int64_t kExponentField = 0x7FF0000000000000;
+constexpr int64_t kSignBit = INT64_MIN;
+constexpr int64_t kOneExponent = int64_t{1} << 52;
+
+CALC_MATRIX_AVX512 inline __m512d Add(__m512d x, __m512d y) {
+  return _mm512_add_round_pd(x, y, kNearest);
+}
+CALC_MATRIX_AVX512 inline __m512d Sub(__m512d x, __m512d y) {
+  return _mm512_sub_round_pd(x, y, kNearest);
+}
+CALC_MATRIX_AVX512 inline __m512d Mul(__m512d x, __m512d y) {
+  return _mm512_mul_round_pd(x, y, kNearest);
+}
+// RN(z - x * y).
+CALC_MATRIX_AVX512 inline __m512d MulSubFrom(__m512d z, __m512d x, __m512d y) {
+  return _mm512_fnmadd_round_pd(x, y, z, kNearest);
+}
+// RN(x * y + z).
+CALC_MATRIX_AVX512 inline __m512d MulAdd(__m512d x, __m512d y, __m512d z) {
+  return _mm512_fmadd_round_pd(x, y, z, kNearest);
+}
+
+CALC_MATRIX_AVX512 inline __m512i Bits(__m512d x) {
+  return _mm512_castpd_si512(x);
+}
+CALC_MATRIX_AVX512 inline __m512d Double(__m512i x) {
+  return _mm512_castsi512_pd(x);
+}
+CALC_MATRIX_AVX512 inline __m512d Abs(__m512d x) {
+  return Double(_mm512_andnot_si512(_mm512_set1_epi64(kSignBit), Bits(x)));
+}
+
+// The exponent field of x alone, sign and significand cleared.
+CALC_MATRIX_AVX512 inline __m512i ExponentField(__m512d x) {
+  return _mm512_and_si512(Bits(x), _mm512_set1_epi64(kExponentField));
+}
+
+// 1.5 * 2^(e - 11) for x in the binade 2^e, e >= -1011.
+CALC_MATRIX_AVX512 inline __m512d GridConstant(__m512d x) {
+  // (x & exponent field) | the 0.5 significand bit, in one instruction.
+  const __m512i field_and_half =
+      _mm512_ternarylogic_epi64(Bits(x), _mm512_set1_epi64(kExponentField),
+                                _mm512_set1_epi64(int64_t{1} << 51), 0xEA);
+  return Double(
+      _mm512_sub_epi64(field_and_half, _mm512_set1_epi64(11 * kOneExponent)));
+}
+
+// x rounded to the multiples of the ulp of `grid`, ties to even.
+CALC_MATRIX_AVX512 inline __m512d RoundToGrid(__m512d x, __m512d grid) {
+  return Sub(Add(grid, x), grid);
+}
+
+// sum + error == x + y exactly.
+CALC_MATRIX_AVX512 inline void TwoSum(__m512d x, __m512d y, __m512d& sum,
+                                      __m512d& error) {
+  sum = Add(x, y);
+  const __m512d y_part = Sub(sum, x);
+  const __m512d x_part = Sub(sum, y_part);
+  error = Add(Sub(x, x_part), Sub(y, y_part));
+}
+
+// sum + error == x + y exactly, provided |x| >= |y|, x == 0 or x + y is
+// exact.
+CALC_MATRIX_AVX512 inline void FastTwoSum(__m512d x, __m512d y, __m512d& sum,
+                                          __m512d& error) {
+  sum = Add(x, y);
+  error = Sub(y, Sub(sum, x));
+}
+
+// For the lanes in `lanes`, whose approximate low part `low` of the
+// quotient lies near a midpoint of the grid (rounded is its nearest grid
+// point, half the half-spacing), the correctly rounded low part: rounded, or
+// the grid point on the other side of the midpoint when P / p lies beyond
+// it. remainder is e2, product_low is pl'.
+CALC_MATRIX_AVX512 __m512d DecideNearMidpoint(__mmask8 lanes, __m512d rounded,
+                                              __m512d low, __m512d half,
+                                              __m512d remainder,
+                                              __m512d product_low,
+                                              __m512d pivot) {
+  // The midpoint m - q1 on the side of low, exactly: a multiple of half.
+  const __m512d to_midpoint = Double(_mm512_or_si512(
+      Bits(half),
+      _mm512_and_si512(Bits(Sub(low, rounded)), _mm512_set1_epi64(kSignBit))));
+  const __m512d midpoint = Add(rounded, to_midpoint);
+  // p * (m - q1) = u + v exactly.
+  const __m512d u = Mul(pivot, midpoint);
+  const __m512d v = _mm512_fmsub_round_pd(pivot, midpoint, u, kNearest);
+  // Grow the expansion e2, pl', -u, -v, components by increasing magnitude.
+  __m512d g0, g1, h0, h1, h2, k0, k1, k2, k3;
+  TwoSum(product_low, remainder, g1, g0);  // [g0, g1]
+  __m512d t;
+  TwoSum(-u, g0, t, h0);
+  TwoSum(t, g1, h2, h1);  // [h0, h1, h2]
+  TwoSum(-v, h0, t, k0);
+  TwoSum(t, h1, t, k1);
+  TwoSum(t, h2, k3, k2);  // [k0, k1, k2, k3]
+  // The sign of the sum is that of its largest nonzero component; the sum
+  // itself is never zero.
+  const __m512d zero = _mm512_setzero_pd();
+  __m512d leading = k0;
+  leading = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(k1, zero, _CMP_NEQ_OQ),
+                                 leading, k1);
+  leading = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(k2, zero, _CMP_NEQ_OQ),
+                                 leading, k2);
+  leading = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(k3, zero, _CMP_NEQ_OQ),
+                                 leading, k3);
+  // P / p - m has the sign of (P - p m) * p. It lies beyond the midpoint,
+  // seen from `rounded`, when that sign is the sign of to_midpoint.
+  const __m512i sign_product = _mm512_xor_si512(
+      _mm512_xor_si512(Bits(leading), Bits(pivot)), Bits(to_midpoint));
+  const __mmask8 beyond = _mm512_mask_cmp_epi64_mask(
+      lanes, sign_product, _mm512_setzero_si512(), _MM_CMPINT_NLT);
+  return _mm512_mask_add_round_pd(rounded, beyond, midpoint, to_midpoint,
+                                  kNearest);
+}
+
+// What one row's update shares among its blocks.
+struct RowConstants {
+  __m512d factor, pivot, reciprocal;
+  // -(gh + gl) = -factor / pivot to about 2^-100, for the approximation.
+  __m512d minus_ratio_high, minus_ratio_low;
+  // All lanes when the approximation cannot be used for this row.
+  __mmask8 always_exact;
+  // The sign of factor / pivot, for products with a zero.
+  __m512i quotient_sign;
+  // The magnitudes of b for which ph and q1 lie in their safe ranges.
+  __m512d b_low, b_high;
+};
+
+// The updated values of eight elements by the exact method, for the lanes
+// in the safe ranges with a nonzero b.
+CALC_MATRIX_AVX512 __m512d ExactBlock(__m512d a, __m512d b,
+                                      const RowConstants& row, __mmask8 exact) {
+  const __m512d f = row.factor, p = row.pivot, r = row.reciprocal;
+  // P = ph + product_low.
+  const __m512d ph = _mm512_mul_round_pd(f, b, kTowardZero);
+  const __m512d pl = _mm512_fmsub_round_pd(f, b, ph, kNearest);
+  const __m512d product_low = RoundToGrid(pl, GridConstant(ph));
+
+  // Q = q1 + quotient_low.
+  const __m512d q0 = Mul(ph, r);
+  const __m512d q1 = MulAdd(MulSubFrom(ph, q0, p), r, q0);
+  const __m512d remainder = MulSubFrom(ph, q1, p);
+  const __m512d low = Mul(Add(remainder, product_low), r);
+  __m512d quotient_low = RoundToGrid(low, GridConstant(q1));
+  // low lies near a midpoint when its distance from its grid point is at
+  // least half the spacing, 2^(e-64), less 2^(e-100), more than the error
+  // of low: that is, 2^(e-65) (2 - 2^-35), a significand of 36 ones.
+  const __m512i quotient_exponent = ExponentField(q1);
+  const __m512i near_threshold = _mm512_or_si512(
+      _mm512_sub_epi64(quotient_exponent, _mm512_set1_epi64(65 * kOneExponent)),
+      _mm512_set1_epi64(0x000FFFFFFFFF0000));
+  const __m512i offset = _mm512_andnot_si512(_mm512_set1_epi64(kSignBit),
+                                             Bits(Sub(low, quotient_low)));
+
+  const __mmask8 near =
+      _mm512_mask_cmp_epu64_mask(exact, offset, near_threshold, _MM_CMPINT_NLT);
+  if (near != 0) [[unlikely]] {
+    const __m512d half = Double(_mm512_sub_epi64(
+        quotient_exponent, _mm512_set1_epi64(64 * kOneExponent)));
+    quotient_low = DecideNearMidpoint(near, quotient_low, low, half, remainder,
+                                      product_low, p);
+  }
+
+  // D = RN64(a - q1 - quotient_low).
+  __m512d s, t;
+  TwoSum(a, -q1, s, t);
+  const __m512d down = _mm512_sub_round_pd(t, quotient_low, kDown);
+  const __m512d up = _mm512_sub_round_pd(t, quotient_low, kUp);
+  const __mmask8 up_is_odd =
+      _mm512_test_epi64_mask(Bits(up), _mm512_set1_epi64(1));
+  const __m512d tail = _mm512_mask_blend_pd(up_is_odd, down, up);
+  __m512d high, rest;
+  FastTwoSum(s, tail, high, rest);
+  return Add(high, RoundToGrid(rest, GridConstant(high)));
+}
+
+// The lanes the vector arithmetic handles: a nonzero b that keeps the
+// products and quotients in their safe ranges, and |a| < 2^1020.
+CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
+                                             __mmask8 nonzero_b,
+                                             const RowConstants& row) {
+  const __m512d b_magnitude = Abs(b);
+  __mmask8 safe =
+      _mm512_mask_cmp_pd_mask(nonzero_b, b_magnitude, row.b_low, _CMP_GE_OQ);
+  safe = _mm512_mask_cmp_pd_mask(safe, b_magnitude, row.b_high, _CMP_LE_OQ);
+  return _mm512_mask_cmp_pd_mask(safe, Abs(a), _mm512_set1_pd(0x1p1020),
+                                 _CMP_LT_OQ);
+}
+
+// The result rounded from an approximation of a - f b / p, and in `near`
+// the lanes for which that is not proven to be the x87 result.
+//
+// With -(gh + gl) the row's -f / p to 2^-100, -(qh + ql) = b (-gh) + b (-gl)
+// is f b / p to 2^-99 (qh + qe = b gh exactly by FMA), (s, t) is the exact
+// sum of a and -qh, and y = s + RN(t - ql) lies within 2^-98 M of
+// Y = a - f b / p, M = max(|a|, |f b / p|). The x87 value D lies within
+// 2^-62 M of Y: its product and quotient are each off by at most 2^-64 of
+// |f b / p|, its difference by 2^-64 of |a - Q| < 2M. So if rounding to
+// double gives the same at y - W and at y + W, W = 2^(e-60) for 2^e the
+// binade of max(|a|, |qh|) (at least 2^-61 M, and the inner roundings of
+// y -+ W take less than 2^-52 of it), it gives that at D too, and that is
+// the x87 result: the ranges keep |y| below 2^1021, far from overflow. Rounding
+// is monotonic, so the two ends decide; a zero, a subnormal or a power of two
+// needs no special case.
+CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
+                                                const RowConstants& row,
+                                                __mmask8& near) {
+  const __m512d minus_qh = Mul(b, row.minus_ratio_high);
+  const __m512d minus_qe =
+      _mm512_fmsub_round_pd(b, row.minus_ratio_high, minus_qh, kNearest);
+  const __m512d minus_ql = MulAdd(b, row.minus_ratio_low, minus_qe);
+  __m512d s, t;
+  TwoSum(a, minus_qh, s, t);
+  const __m512d y_low = Add(t, minus_ql);
+  const __m512d window = Double(_mm512_sub_epi64(
+      ExponentField(_mm512_range_pd(a, minus_qh, 0xB)),  // max(|a|, |qh|)
+      _mm512_set1_epi64(60 * kOneExponent)));
+  const __m512d below = Add(s, Sub(y_low, window));
+  const __m512d above = Add(s, Add(y_low, window));
+  near = _mm512_cmp_pd_mask(below, above, _CMP_NEQ_UQ);
+  // Where the two ends agree, they are the rounding of y itself.
+  return below;
+}
+
+// Updates the row in stretches of blocks. Blocks with lanes near a
+// rounding boundary are left in place and redone by the exact method after
+// each stretch, so that the main loop has no branch that depends on the
+// data. With kSafeB, every b is known to be nonzero and within the bounds.
+// Without kApproximate, every lane takes the exact method.
+template <bool kSafeB, bool kApproximate>
+CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
+                                        int32_t count, double factor,
+                                        const PivotStep& step,
+                                        const RowConstants& constants) {
+  const long double x87_factor = factor;
+  const long double x87_pivot = step.pivot;
+  constexpr int32_t kStretch = 256;
+  int32_t near_blocks[kStretch / 8];
+  __mmask8 near_lanes[kStretch / 8];
+  // Room for a whole stretch and the rest of its last vector.
+  int32_t near_index[kStretch];
+  double near_a[kStretch + 8], near_b[kStretch + 8];
+  for (int32_t start = 0; start < count; start += kStretch) {
+    const int32_t end = count - start > kStretch ? start + kStretch : count;
+    int32_t near_count = 0;
+    for (int32_t j = start; j < end; j += 8) {
+      const int32_t left = end - j;
+      const __mmask8 lanes =
+          left >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << left) - 1);
+      const __m512d a = _mm512_maskz_loadu_pd(lanes, row + j);
+      const __m512d b = _mm512_maskz_loadu_pd(lanes, pivot_row + j);
+      __mmask8 near = 0xFF;
+      __m512d result = a;
+      if constexpr (kApproximate) result = Approximation(a, b, constants, near);
+      __mmask8 safe, zero_b = 0;
+      if constexpr (kSafeB) {
+        safe = _mm512_mask_cmp_pd_mask(lanes, Abs(a), _mm512_set1_pd(0x1p1020),
+                                       _CMP_LT_OQ);
+      } else {
+        zero_b =
+            _mm512_mask_cmp_pd_mask(lanes, b, _mm512_setzero_pd(), _CMP_EQ_OQ);
+        safe = SafeLanes(a, b, lanes & ~zero_b, constants);
+        // b = 0: P and Q are zeros whose signs decide only a - Q for a
+        // zero a.
+        result = _mm512_mask_sub_round_pd(
+            result, zero_b, a,
+            Double(_mm512_xor_si512(Bits(b), constants.quotient_sign)),
+            kNearest);
+      }
+      near = (near | constants.always_exact) & safe;
+      const __mmask8 ok = (safe & ~near) | zero_b;
+      _mm512_mask_storeu_pd(row + j, ok, result);
+      near_blocks[near_count] = j;
+      near_lanes[near_count] = near;
+      near_count += near != 0;
+      for (unsigned rest = lanes & ~(ok | near); rest != 0; rest &= rest - 1) {
+        const int32_t i = j + __builtin_ctz(rest);
+        row[i] = UpdatedElement(row[i], x87_factor, pivot_row[i], x87_pivot);
+      }
+    }
+    // The lanes left, gathered eight to a vector.
+    int32_t gathered = 0;
+    for (int32_t i = 0; i < near_count; ++i)
+      for (unsigned rest = near_lanes[i]; rest != 0; rest &= rest - 1) {
+        const int32_t k = near_blocks[i] + __builtin_ctz(rest);
+        near_index[gathered] = k;
+        near_a[gathered] = row[k];
+        near_b[gathered] = pivot_row[k];
+        ++gathered;
+      }
+    // A last vector with few lanes costs more than those lanes take in the
+    // x87 unit.
+    constexpr int32_t kFewLanes = 3;
+    const int32_t vector_end = kApproximate && gathered % 8 <= kFewLanes
+                                   ? gathered - gathered % 8
+                                   : gathered;
+    for (int32_t i = 0; i < vector_end; i += 8) {
+      const int32_t left = vector_end - i;
+      const __mmask8 lanes =
+          left >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << left) - 1);
+      _mm512_storeu_pd(near_a + i,
+                       ExactBlock(_mm512_maskz_loadu_pd(lanes, near_a + i),
+                                  _mm512_maskz_loadu_pd(lanes, near_b + i),
+                                  constants, lanes));
+    }
+    for (int32_t i = vector_end; i < gathered; ++i)
+      near_a[i] = UpdatedElement(near_a[i], x87_factor, near_b[i], x87_pivot);
+    for (int32_t i = 0; i < gathered; ++i) row[near_index[i]] = near_a[i];
+  }
+}
+
+template <bool kApproximate>
+CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
+                                  int32_t count, double factor,
+                                  const PivotStep& step) {
+  const double pivot_magnitude = std::fabs(step.pivot);
+  const double factor_magnitude = std::fabs(factor);
+  if (!(pivot_magnitude >= 0x1p-1000 && pivot_magnitude < 0x1p1000 &&
+        factor_magnitude <= DBL_MAX)) {
+    UpdateRowX87(row, pivot_row, count, factor, step);
+    return;
+  }
+  // |ph| and |q1| stay within [2^-900, 2^1020) for |b| in [b_low, b_high],
+  // with a margin of a factor of two for the roundings of ph, q1 and of
+  // these bounds themselves. A zero factor leaves no b, an infinite bound
+  // none beyond it.
+  RowConstants constants;
+  constants.factor = _mm512_set1_pd(factor);
+  constants.pivot = _mm512_set1_pd(step.pivot);
+  constants.reciprocal = _mm512_set1_pd(step.reciprocal);
+  constants.quotient_sign = _mm512_set1_epi64(
+      (std::bit_cast<int64_t>(factor) ^ std::bit_cast<int64_t>(step.pivot)) &
+      kSignBit);
+  // gh = RN(f r) is f / p to 2^-51, gl = RN(RN(f - gh p) r) the rest to
+  // 2^-100 of f / p (for |f| >= 2^-900 the remainder has no underflow, and
+  // gl stays normal); far more than the approximation needs.
+  const double ratio = factor * step.reciprocal;
+  const double ratio_low =
+      std::fma(-ratio, step.pivot, factor) * step.reciprocal;
+  const bool approximable =
+      factor_magnitude >= 0x1p-900 && factor_magnitude < 0x1p1000 &&
+      std::fabs(ratio) >= 0x1p-960 && std::fabs(ratio) <= 0x1p960;
+  constants.minus_ratio_high = _mm512_set1_pd(-ratio);
+  constants.minus_ratio_low = _mm512_set1_pd(-ratio_low);
+  constants.always_exact = approximable ? 0 : 0xFF;
+
+  const double inverse_factor = 1.0 / factor_magnitude;
+  const double b_low =
+      0x1p-899 * std::fmax(1.0, pivot_magnitude) * inverse_factor;
+  const double b_high = std::fmin(
+      DBL_MAX, 0x1p1019 * std::fmin(1.0, pivot_magnitude) * inverse_factor);
+  constants.b_low = _mm512_set1_pd(b_low);
+  constants.b_high = _mm512_set1_pd(b_high);
+  // When every b of the pivot row is nonzero and within the bounds, only
+  // a needs testing.
+  if (!step.has_zero && step.least_magnitude >= b_low &&
+      step.greatest_magnitude <= b_high)
+    UpdateStretches<true, kApproximate>(row, pivot_row, count, factor, step,
+                                        constants);
+  else
+    UpdateStretches<false, kApproximate>(row, pivot_row, count, factor, step,
+                                         constants);
+}
+
+}  // namespace
+
+void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
+                     double factor, const PivotStep& step) {
+  UpdateRow<true>(row, pivot_row, count, factor, step);
+}
+
+void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
+                          double factor, const PivotStep& step) {
+  UpdateRow<false>(row, pivot_row, count, factor, step);
+}

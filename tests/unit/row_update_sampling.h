@@ -1,0 +1,39 @@
+// Random samples of row updates: the vector update against the x87
+// expression, element by element, bit for bit. Shared by the unit test and
+// by the long-running soak program.
+#ifndef CALC_MATRIX_TESTS_ROW_UPDATE_SAMPLING_H_
+#define CALC_MATRIX_TESTS_ROW_UPDATE_SAMPLING_H_
+
+#include <cstdint>
+#include <string>
+
+namespace row_update_sampling {
+
+// How the operands of a sample are drawn.
+enum class Spread {
+  // Significands at random, exponents within a few binades of 1.
+  kTypical,
+  // Every finite double equally likely per exponent field, subnormals and
+  // zeros included, so the ends of the double range and every fallback.
+  kWholeRange,
+  // Pivots 1/k rounded to double, times a power of two, against elements of
+  // few significant bits: the quotients that come closest to the midpoints
+  // of the 64-bit grid.
+  kReciprocalPivots,
+};
+
+struct Outcome {
+  uint64_t elements = 0;
+  uint64_t mismatches = 0;
+  // Operands and both results of the first mismatch, for the report.
+  std::string first_mismatch;
+};
+
+// Updates rows of 1 to 64 elements, at every alignment, by the vector
+// update and by its exact method alone, until `elements` elements are done,
+// and compares each with the x87 expression.
+Outcome Compare(Spread spread, uint64_t seed, uint64_t elements);
+
+}  // namespace row_update_sampling
+
+#endif  // CALC_MATRIX_TESTS_ROW_UPDATE_SAMPLING_H_
