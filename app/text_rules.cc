@@ -12,6 +12,7 @@
 #include "app/decimal_scale.h"
 #include "app/decimal_separator.h"
 #include "app/file_reader.h"
+#include "app/short_number_scaling.h"
 #include "app/text_rules_internal.h"
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
@@ -206,6 +207,7 @@ class ShortDigitValue {
   }
   // Whether the number had few enough digits for Value to hold.
   bool Fits() const { return count_ <= kMaxDigits; }
+  uint64_t Integer() const { return integer_; }
   long double Value() const { return static_cast<long double>(integer_); }
 
  private:
@@ -375,12 +377,20 @@ int32_t ParseInteger(std::string_view field, int32_t default_value) {
 }
 
 bool TryParseReal(std::string_view field, double& value) {
-  // Most numbers have at most 19 digits and are read in one pass; a longer
-  // one is read again, digit by digit.
+  // Most numbers have at most 19 digits and are read in one pass, and most
+  // of those are scaled by a power of ten that integers handle exactly; a
+  // longer one is read again, digit by digit.
   RealSyntax syntax;
   ShortDigitValue digits;
   if (!ScanReal(field, DecimalSeparator(), syntax, digits)) return false;
-  if (digits.Fits()) return FinishReal(digits.Value(), syntax, value);
+  if (digits.Fits()) {
+    // Fits() bounds the fraction's length, so k fits an int.
+    const int k = syntax.exponent -
+                  static_cast<int>(syntax.fraction_digit_count);
+    if (ScaleShortNumber(digits.Integer(), k, syntax.negative, value))
+      return true;
+    return FinishReal(digits.Value(), syntax, value);
+  }
   return ParseReal<FastDigitValue>(field, value);
 }
 
