@@ -12,11 +12,15 @@ constexpr int kLargestExactPower = 27;  // 5^27 < 2^63
 constexpr uint64_t High(uint128 x) { return static_cast<uint64_t>(x >> 64); }
 constexpr uint64_t Low(uint128 x) { return static_cast<uint64_t>(x); }
 
-constexpr uint128 PowerOfFive(int e) {
-  uint128 p = 1;
-  for (int i = 0; i < e; ++i) p *= 5;
-  return p;
+constexpr std::array<uint64_t, kLargestExactPower + 1> MakePowersOfFive() {
+  std::array<uint64_t, kLargestExactPower + 1> table{};
+  uint64_t p = 1;
+  for (int e = 0; e <= kLargestExactPower; ++e, p *= 5) table[e] = p;
+  return table;
 }
+
+constexpr std::array<uint64_t, kLargestExactPower + 1> kPowersOfFive =
+    MakePowersOfFive();
 
 // Number of bits of x (0 for 0).
 constexpr int BitLength(uint128 x) {
@@ -99,7 +103,7 @@ bool ScaleShortNumber(uint64_t digits, int k, bool negative, double& value) {
   int exponent;          // N * 10^k is about significand * 2^exponent
   if (k >= 0) {
     // N * 5^k < 2^127 is exact; 2^k only moves the exponent.
-    const uint128 product = static_cast<uint128>(digits) * PowerOfFive(k);
+    const uint128 product = static_cast<uint128>(digits) * kPowersOfFive[k];
     const int length = BitLength(product);
     exponent = k + length - 64;
     if (length <= 64) {
