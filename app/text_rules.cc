@@ -12,7 +12,6 @@
 #include "app/decimal_scale.h"
 #include "app/decimal_separator.h"
 #include "app/file_reader.h"
-#include "app/short_number_scaling.h"
 #include "app/text_rules_internal.h"
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
@@ -207,7 +206,6 @@ class ShortDigitValue {
   }
   // Whether the number had few enough digits for Value to hold.
   bool Fits() const { return count_ <= kMaxDigits; }
-  uint64_t Integer() const { return integer_; }
   long double Value() const { return static_cast<long double>(integer_); }
 
  private:
@@ -234,7 +232,11 @@ class ShortDigitValue {
 
 // The double of a scanned number whose digits make `v`, or false when it
 // lies beyond the extended range; raises EOverflow beyond the double range.
-bool FinishReal(long double v, const RealSyntax& syntax, double& value) {
+// Inline, so that the usual number, scaled by one factor, keeps its value
+// in a register all the way.
+[[gnu::always_inline]] inline bool FinishReal(long double v,
+                                              const RealSyntax& syntax,
+                                              double& value) {
   // Too many digits overflow the extended format already here; that
   // rejects the field even when the scaling below would give 0.
   if (__builtin_isinf(v)) return false;
@@ -242,7 +244,10 @@ bool FinishReal(long double v, const RealSyntax& syntax, double& value) {
   // k = exponent - fraction digits. Everything at or below -5120 scales to
   // 0, so k is clamped there to fit an int whatever the fraction's length.
   const std::ptrdiff_t k = syntax.exponent - syntax.fraction_digit_count;
-  v = ScaleByPowerOfTen(v, k < -5120 ? -5120 : static_cast<int>(k));
+  if (k > -32 && k < 32)
+    v = ScaleBySmallPowerOfTen(v, static_cast<int>(k));
+  else
+    v = ScaleByPowerOfTen(v, k < -5120 ? -5120 : static_cast<int>(k));
   if (syntax.negative) v = -v;
   if (__builtin_isinf(v)) return false;
 
@@ -377,20 +382,12 @@ int32_t ParseInteger(std::string_view field, int32_t default_value) {
 }
 
 bool TryParseReal(std::string_view field, double& value) {
-  // Most numbers have at most 19 digits and are read in one pass, and most
-  // of those are scaled by a power of ten that integers handle exactly; a
-  // longer one is read again, digit by digit.
+  // Most numbers have at most 19 digits and are read in one pass; a longer
+  // one is read again, digit by digit.
   RealSyntax syntax;
   ShortDigitValue digits;
   if (!ScanReal(field, DecimalSeparator(), syntax, digits)) return false;
-  if (digits.Fits()) {
-    // Fits() bounds the fraction's length, so k fits an int.
-    const int k = syntax.exponent -
-                  static_cast<int>(syntax.fraction_digit_count);
-    if (ScaleShortNumber(digits.Integer(), k, syntax.negative, value))
-      return true;
-    return FinishReal(digits.Value(), syntax, value);
-  }
+  if (digits.Fits()) return FinishReal(digits.Value(), syntax, value);
   return ParseReal<FastDigitValue>(field, value);
 }
 
