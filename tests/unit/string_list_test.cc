@@ -13,9 +13,11 @@ namespace {
 TEST(StringList, KeepsItemsInOrderUntilCleared) {
   TStringList list;
   EXPECT_EQ(list.Count(), 0);
+  // Items are views: their bytes must outlive the list's use of them.
+  const std::string with_nul("a\0b", 3);
   list.Add("first");
   list.Add("");
-  list.Add(std::string("a\0b", 3));
+  list.Add(with_nul);
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.Get(0), "first");
   EXPECT_EQ(list.Get(1), "");
