@@ -1,13 +1,12 @@
 #include "app/decimal_scale.h"
 
-namespace {
-
-#include "app/pow10_table.inc"
-
-}  // namespace
+using decimal_scale_internal::kPow10FiveTwelves;
+using decimal_scale_internal::kPow10ThirtyTwos;
+using decimal_scale_internal::kPow10Units;
 
 long double ScaleByPowerOfTen(long double v, int k) {
   if (k == 0) return v;
+  if (k > -32 && k < 32) return ScaleBySmallPowerOfTen(v, k);
   if (k <= -5120) return 0.0L;
   // m = |k| computed without overflow for INT_MIN (already excluded above).
   const unsigned m = k > 0 ? static_cast<unsigned>(k)

@@ -12,4 +12,15 @@
 // then the rest.
 long double ScaleByPowerOfTen(long double v, int k);
 
+namespace decimal_scale_internal {
+#include "app/pow10_table.inc"
+}  // namespace decimal_scale_internal
+
+// ScaleByPowerOfTen for -32 < k < 32, where it is one multiplication or
+// division by 10^|k|. Inline, for the reading of every number.
+inline long double ScaleBySmallPowerOfTen(long double v, int k) {
+  using decimal_scale_internal::kPow10Units;
+  return k >= 0 ? v * kPow10Units[k] : v / kPow10Units[-k];
+}
+
 #endif  // CALC_MATRIX_APP_DECIMAL_SCALE_H_

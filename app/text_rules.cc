@@ -32,27 +32,69 @@ inline bool IsBlank(char c) {
   return static_cast<unsigned char>(c) - 1u < 0x20u;
 }
 
+// One bit for each of the 16 bytes at p, first byte lowest: set for a blank
+// byte or a comma, the bytes that end a plain field.
+inline unsigned FieldEndBits(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Blank is 0x01 .. 0x20: byte - 1 (NUL wrapping to 0xFF) at most 0x1F.
+  const __m128i less_one = _mm_sub_epi8(bytes, _mm_set1_epi8(1));
+  const __m128i blank = _mm_cmpeq_epi8(
+      _mm_min_epu8(less_one, _mm_set1_epi8(0x1F)), less_one);
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(blank, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')))));
+}
+
 // The first blank byte or comma in [p, end), or `end`: where a plain field
 // ends. Sixteen bytes are tested at a time while that many remain, never
 // reading past `end`.
 inline const char* FindFieldEnd(const char* p, const char* end) {
-  const __m128i one = _mm_set1_epi8(1);
-  const __m128i highest_blank_less_one = _mm_set1_epi8(0x1F);
-  const __m128i comma = _mm_set1_epi8(',');
   while (end - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Blank is 0x01 .. 0x20: byte - 1 (NUL wrapping to 0xFF) at most 0x1F.
-    const __m128i less_one = _mm_sub_epi8(bytes, one);
-    const __m128i blank = _mm_cmpeq_epi8(
-        _mm_min_epu8(less_one, highest_blank_less_one), less_one);
-    const int hits = _mm_movemask_epi8(
-        _mm_or_si128(blank, _mm_cmpeq_epi8(bytes, comma)));
-    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    const unsigned hits = FieldEndBits(p);
+    if (hits != 0) return p + __builtin_ctz(hits);
     p += 16;
   }
   while (p < end && !IsBlank(*p) && *p != ',') ++p;
   return p;
 }
+
+// Finds the ends of the plain fields of one line as FindFieldEnd does, but
+// tests 64 bytes at a time and keeps the result, so that the several fields
+// such a stretch holds are found from one test. Near the end of the line,
+// where fewer than 64 bytes remain, it hands over to FindFieldEnd.
+class FieldEndFinder {
+ public:
+  FieldEndFinder(const char* begin, const char* end)
+      : window_(begin), end_(end) {}
+
+  const char* Find(const char* p) {
+    for (;;) {
+      const size_t offset = static_cast<size_t>(p - window_);
+      if (!loaded_ || offset >= 64) {
+        if (end_ - p < 64) return FindFieldEnd(p, end_);
+        Load(p);
+        continue;
+      }
+      const uint64_t rest = mask_ >> offset;
+      if (rest != 0) return p + __builtin_ctzll(rest);
+      p = window_ + 64;
+    }
+  }
+
+ private:
+  // One bit for each of the 64 bytes at `at`: set for a blank or a comma.
+  void Load(const char* at) {
+    window_ = at;
+    mask_ = 0;
+    for (int i = 0; i < 4; ++i)
+      mask_ |= static_cast<uint64_t>(FieldEndBits(at + 16 * i)) << (16 * i);
+    loaded_ = true;
+  }
+
+  const char* window_;
+  const char* const end_;
+  uint64_t mask_ = 0;
+  bool loaded_ = false;
+};
 
 // ---------------------------------------------------------------------------
 // Loading
@@ -232,7 +274,11 @@ class ShortDigitValue {
 
 // The double of a scanned number whose digits make `v`, or false when it
 // lies beyond the extended range; raises EOverflow beyond the double range.
-bool FinishReal(long double v, const RealSyntax& syntax, double& value) {
+// Inline, so that the usual number, scaled by one factor, keeps its value
+// in a register all the way.
+[[gnu::always_inline]] inline bool FinishReal(long double v,
+                                              const RealSyntax& syntax,
+                                              double& value) {
   // Too many digits overflow the extended format already here; that
   // rejects the field even when the scaling below would give 0.
   if (__builtin_isinf(v)) return false;
@@ -240,7 +286,10 @@ bool FinishReal(long double v, const RealSyntax& syntax, double& value) {
   // k = exponent - fraction digits. Everything at or below -5120 scales to
   // 0, so k is clamped there to fit an int whatever the fraction's length.
   const std::ptrdiff_t k = syntax.exponent - syntax.fraction_digit_count;
-  v = ScaleByPowerOfTen(v, k < -5120 ? -5120 : static_cast<int>(k));
+  if (k > -32 && k < 32)
+    v = ScaleBySmallPowerOfTen(v, static_cast<int>(k));
+  else
+    v = ScaleByPowerOfTen(v, k < -5120 ? -5120 : static_cast<int>(k));
   if (syntax.negative) v = -v;
   if (__builtin_isinf(v)) return false;
 
@@ -295,6 +344,7 @@ void SplitFields(std::string_view line, TStringList& fields) {
   fields.Clear();
   const char* p = line.data();
   const char* const end = p + line.size();
+  FieldEndFinder field_ends(p, end);
   while (p < end && IsBlank(*p)) ++p;
   while (p < end) {
     if (*p == '"') {
@@ -326,7 +376,7 @@ void SplitFields(std::string_view line, TStringList& fields) {
         p = quote < end ? quote + 1 : end;
       }
     } else {
-      const char* const stop = FindFieldEnd(p, end);
+      const char* const stop = field_ends.Find(p);
       fields.Add(std::string_view(p, static_cast<size_t>(stop - p)));
       p = stop;
     }

@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -15,11 +17,17 @@ void AdviseHugePages(void* block, std::size_t bytes) {
   if (bytes >= kHugePageBytes) ::madvise(block, bytes, MADV_HUGEPAGE);
 }
 
+// Blocks below this size come from the heap. Aligned to a cache line, so
+// that rows of small matrices start as aligned as those of large ones can.
+constexpr std::size_t kSmallBlockBytes = std::size_t{64} << 10;
+constexpr std::size_t kSmallBlockAlignment = 64;
+
 }  // namespace
 
 AnonymousMapping::AnonymousMapping(AnonymousMapping&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)),
+      on_heap_(std::exchange(other.on_heap_, false)) {}
 
 AnonymousMapping& AnonymousMapping::operator=(
     AnonymousMapping&& other) noexcept {
@@ -27,6 +35,7 @@ AnonymousMapping& AnonymousMapping::operator=(
     Release();
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    on_heap_ = std::exchange(other.on_heap_, false);
   }
   return *this;
 }
@@ -34,14 +43,32 @@ AnonymousMapping& AnonymousMapping::operator=(
 AnonymousMapping::~AnonymousMapping() { Release(); }
 
 void AnonymousMapping::Release() {
-  if (data_ != nullptr) ::munmap(data_, size_);
+  if (data_ != nullptr) {
+    if (on_heap_)
+      std::free(data_);
+    else
+      ::munmap(data_, size_);
+  }
   data_ = nullptr;
   size_ = 0;
+  on_heap_ = false;
 }
 
 bool AnonymousMapping::Map(std::size_t bytes) {
   Release();
   if (bytes == 0) return true;
+  if (bytes < kSmallBlockBytes) {
+    // aligned_alloc wants a multiple of the alignment.
+    const std::size_t rounded = (bytes + kSmallBlockAlignment - 1) &
+                                ~(kSmallBlockAlignment - 1);
+    void* block = std::aligned_alloc(kSmallBlockAlignment, rounded);
+    if (block == nullptr) return false;
+    std::memset(block, 0, rounded);
+    data_ = block;
+    size_ = bytes;
+    on_heap_ = true;
+    return true;
+  }
   void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return false;
@@ -55,6 +82,15 @@ bool AnonymousMapping::Resize(std::size_t bytes) {
   if (data_ == nullptr) return Map(bytes);
   if (bytes == 0) {
     Release();
+    return true;
+  }
+  if (on_heap_ || bytes < kSmallBlockBytes) {
+    // Between the heap and a mapping, or within the heap: a new block and a
+    // copy, of at most the small size.
+    AnonymousMapping grown;
+    if (!grown.Map(bytes)) return false;
+    std::memcpy(grown.data_, data_, size_ < bytes ? size_ : bytes);
+    *this = std::move(grown);
     return true;
   }
   void* block = ::mremap(data_, size_, bytes, MREMAP_MAYMOVE);

@@ -1,9 +1,13 @@
-// An owned anonymous private mapping.
+// An owned block of zero-filled memory: an anonymous private mapping, or
+// for a small block, memory from the heap.
 //
-// Its pages read as zero and take no memory until they are first touched,
-// so a large block that is mostly never used costs nothing, and growing it
-// moves pages instead of copying bytes. Nothing here raises: a request the
-// system refuses is reported by the result, and the caller names the error.
+// A mapping's pages read as zero and take no memory until they are first
+// touched, so a large block that is mostly never used costs nothing, and
+// growing it moves pages instead of copying bytes. A small block would pay
+// two system calls and a page fault for a mapping of its own, more than
+// its whole use costs, so it comes from the heap, zeroed, instead. Nothing
+// here raises: a request the system refuses is reported by the result, and
+// the caller names the error.
 #ifndef CALC_MATRIX_CORE_ANONYMOUS_MAPPING_H_
 #define CALC_MATRIX_CORE_ANONYMOUS_MAPPING_H_
 
@@ -21,8 +25,8 @@ class AnonymousMapping {
   bool Map(std::size_t bytes);
 
   // Makes the mapping `bytes` long, keeping its content; bytes beyond the
-  // old size read as zero. The pages may move to another address. Returns
-  // false, leaving the mapping as it was, when the system refuses.
+  // old size read as zero. The content may move to another address.
+  // Returns false, leaving the mapping as it was, when the system refuses.
   bool Resize(std::size_t bytes);
 
   void* data() const { return data_; }
@@ -33,6 +37,7 @@ class AnonymousMapping {
 
   void* data_ = nullptr;
   std::size_t size_ = 0;
+  bool on_heap_ = false;
 };
 
 #endif  // CALC_MATRIX_CORE_ANONYMOUS_MAPPING_H_

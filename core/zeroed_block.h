@@ -1,7 +1,8 @@
 // Zero-filled storage blocks for matrices and vectors.
 //
-// Every block is its own anonymous mapping, so a large block costs no
-// resident memory until it is written, and is released with the owner.
+// Every block is its own AnonymousMapping, released with the owner: a large
+// block is a mapping of its own and costs no resident memory until it is
+// written; a small one comes from the heap.
 // Blocks are sized by one rule: a block whose element count times its
 // counted element size exceeds 2^31 - 1 bytes fails with ERangeError before
 // any memory is asked for; a request the system refuses fails with

@@ -1,33 +1,25 @@
 #include "runtime/charset_conversion.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 
 #include <cerrno>
 
-namespace {
+LocaleCharsetConverter::LocaleCharsetConverter()
+    : LocaleCharsetConverter(nl_langinfo(CODESET)) {}
 
-class Converter {
- public:
-  Converter() : handle_(iconv_open(nl_langinfo(CODESET), "UNICODELITTLE")) {}
-  ~Converter() {
-    if (ok()) iconv_close(handle_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+LocaleCharsetConverter::LocaleCharsetConverter(const char* charset)
+    : handle_(iconv_open(charset, "UNICODELITTLE")) {}
 
-  bool ok() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return handle_; }
+LocaleCharsetConverter::~LocaleCharsetConverter() {
+  if (ok()) iconv_close(handle_);
+}
 
- private:
-  iconv_t handle_;
-};
-
-}  // namespace
-
-bool ConvertToLocaleCharset(std::u16string_view text, std::string& out) {
-  Converter converter;
-  if (!converter.ok()) return false;
+bool LocaleCharsetConverter::Convert(std::u16string_view text,
+                                     std::string& out) {
+  if (!ok()) return false;
+  // Back to the initial state, whatever an earlier text that failed part
+  // way left behind.
+  iconv(handle_, nullptr, nullptr, nullptr, nullptr);
 
   // The texts are held as UTF-16 units in little-endian byte order, which is
   // the in-memory order of char16_t on this machine.
@@ -43,8 +35,8 @@ bool ConvertToLocaleCharset(std::u16string_view text, std::string& out) {
     // a stateful character set to its initial state.
     size_t result =
         in_left == 0
-            ? iconv(converter.get(), nullptr, nullptr, &out_ptr, &out_left)
-            : iconv(converter.get(), &in, &in_left, &out_ptr, &out_left);
+            ? iconv(handle_, nullptr, nullptr, &out_ptr, &out_left)
+            : iconv(handle_, &in, &in_left, &out_ptr, &out_left);
     used = out_ptr - out.data();
     if (result != static_cast<size_t>(-1)) {
       flushed = in_left == 0 && in == nullptr;
@@ -67,4 +59,9 @@ bool ConvertToLocaleCharset(std::u16string_view text, std::string& out) {
   }
   out.resize(used);
   return true;
+}
+
+bool ConvertToLocaleCharset(std::u16string_view text, std::string& out) {
+  LocaleCharsetConverter converter;
+  return converter.Convert(text, out);
 }

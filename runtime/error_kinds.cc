@@ -120,11 +120,17 @@ Mapping* g_mapping = nullptr;
 // `text` in the locale's character set. A failed conversion is a kind of
 // its own: before the mapping is in force it ends the process with the
 // last-resort line, afterwards it raises ECodesetConversion.
-std::string ConvertedText(std::u16string_view text) {
+std::string ConvertedText(LocaleCharsetConverter& converter,
+                          std::u16string_view text) {
   std::string out;
-  if (!ConvertToLocaleCharset(text, out))
+  if (!converter.Convert(text, out))
     RaiseKind(ErrorKind::kCodesetConversion, CodeAddress());
   return out;
+}
+
+std::string ConvertedText(std::u16string_view text) {
+  LocaleCharsetConverter converter;
+  return ConvertedText(converter, text);
 }
 
 void OnMemoryExhausted() {
@@ -135,10 +141,15 @@ void OnMemoryExhausted() {
 
 void InstallErrorMapping() {
   static Mapping mapping;
+  // One converter for all of them: opening one costs as much as converting
+  // several short texts, and this runs at every start.
+  LocaleCharsetConverter converter;
   for (int i = 0; i < kKindCount; ++i)
-    mapping.kind_messages[i] = ConvertedText(kKinds[i].message);
-  for (int i = 0; i < kInOutTextCount; ++i)
-    mapping.in_out_messages[i] = ConvertedText(kInOutTexts[i].message);
+    mapping.kind_messages[i] = ConvertedText(converter, kKinds[i].message);
+  for (int i = 0; i < kInOutTextCount; ++i) {
+    mapping.in_out_messages[i] =
+        ConvertedText(converter, kInOutTexts[i].message);
+  }
   mapping.out_of_memory.emplace(
       mapping.kind_messages[static_cast<int>(ErrorKind::kOutOfMemory)]);
   g_mapping = &mapping;

@@ -554,4 +554,38 @@ TEST(TextRulesViews, LineLongerThanAHugePageKeepsEveryField) {
   EXPECT_EQ(fields.Get(count), "last\"one");
 }
 
+// Lines of random plain fields, 1 to 130 bytes each, between random
+// separators, so that field ends fall at every place within and across the
+// stretches of bytes that are tested together, and the last ones lie near
+// the end of the line, which is followed by a page that may not be read.
+TEST(TextRulesViews, EveryFieldEndIsFoundWhereverItFalls) {
+  std::mt19937_64 random(64);
+  const std::string alphabet = "0123456789.-+eEx\"\x7f\xff";
+  const std::string separators[] = {",", " ", "\t", " , ", ",\t\t", "\x01",
+                                    "\x20\x20,"};
+  for (int i = 0; i < 300; ++i) {
+    Strings expected;
+    std::string line(random() % 3, ' ');
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int f = 0; f < count; ++f) {
+      if (f > 0) line += separators[random() % std::size(separators)];
+      std::string field;
+      const size_t length = 1 + random() % 130;
+      // A double quote is ordinary inside a plain field, but would open a
+      // quoted one in front.
+      while (field.size() < length) {
+        const char c = alphabet[random() % alphabet.size()];
+        if (!(field.empty() && c == '"')) field += c;
+      }
+      line += field;
+      expected.push_back(field);
+    }
+    line.append(random() % 3, ' ');
+    BytesBeforeAGuardPage bytes(line);
+    TStringList fields;
+    SplitFields(bytes.view(), fields);
+    ASSERT_EQ(Items(fields), expected) << line;
+  }
+}
+
 }  // namespace
