@@ -1,4 +1,4 @@
-#include "tests/row_update_sampling.h"
+#include "tests/unit/row_update_sampling.h"
 
 #include <bit>
 #include <cmath>

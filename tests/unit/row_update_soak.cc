@@ -7,7 +7,7 @@
 
 #include "core/row_update.h"
 #include "runtime/fpu_mode.h"
-#include "tests/row_update_sampling.h"
+#include "tests/unit/row_update_sampling.h"
 
 int main(int argc, char** argv) {
   SetFpuMode();

@@ -14,7 +14,7 @@
 #include "core/Matrix.h"
 #include "runtime/errors.h"
 #include "runtime/fpu_mode.h"
-#include "tests/row_update_sampling.h"
+#include "tests/unit/row_update_sampling.h"
 #include "tools/equation_file.h"
 
 namespace {
