@@ -285,17 +285,25 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
 // the lanes for which that is not proven to be the x87 result.
 //
 // With -(gh + gl) the row's -f / p to 2^-100, -(qh + ql) = b (-gh) + b (-gl)
-// is f b / p to 2^-99 (qh + qe = b gh exactly by FMA), (s, t) is the exact
-// sum of a and -qh, and y = s + RN(t - ql) lies within 2^-98 M of
-// Y = a - f b / p, M = max(|a|, |f b / p|). The x87 value D lies within
-// 2^-62 M of Y: its product and quotient are each off by at most 2^-64 of
-// |f b / p|, its difference by 2^-64 of |a - Q| < 2M. So if rounding to
-// double gives the same at y - W and at y + W, W = 2^(e-60) for 2^e the
-// binade of max(|a|, |qh|) (at least 2^-61 M, and the inner roundings of
-// y -+ W take less than 2^-52 of it), it gives that at D too, and that is
-// the x87 result: the ranges keep |y| below 2^1021, far from overflow. Rounding
-// is monotonic, so the two ends decide; a zero, a subnormal or a power of two
-// needs no special case.
+// is q = f b / p to 2^-99 (qh + qe = b gh exactly by FMA), (s, t) is the
+// exact sum of a and -qh, and y = s + RN(t - ql) lies within 2^-98 M of
+// Y = a - q, M = max(|a|, |q|).
+//
+// Each RN64 is off by at most 2^-64 of the value it rounds, so the x87
+// value D lies within 2^-64 (2 |q| + |Y|) (1 + 2^-60) of Y: P / p is off q
+// by 2^-64 |q|, Q off P / p by 2^-64 |P / p|, D off a - Q by 2^-64 |a - Q|.
+// With m = max(|s|, |qh|): |q| <= |qh| (1 + 2^-50), |Y| <= |s| + |t| + |ql|
+// + 2^-98 M <= |s| + 2^-49 m and M <= 3.01 m, so D and Y both lie within
+// 3.0001 * 2^-64 m of y. The window W = RN(3.125 * 2^-64 m) exceeds that,
+// and the inner roundings of y_low -+ W move the ends by less than
+// 2^-101 m. So if rounding to double gives the same at the two ends y - W
+// and y + W, it gives that at D too, and that is the x87 result: the ranges
+// keep |y| below 2^1021, far from overflow, and m at least 2^-901, so W is
+// normal. Rounding is monotonic, so the two ends decide; a zero, a
+// subnormal or a power of two needs no special case. The window follows
+// the size of the operands and of the result rather than the binade of
+// the larger operand, which keeps it small where a - q cancels, where the
+// result's own spacing is finest.
 CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
                                                 const RowConstants& row,
                                                 __mmask8& near) {
@@ -306,9 +314,8 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
   __m512d s, t;
   TwoSum(a, minus_qh, s, t);
   const __m512d y_low = Add(t, minus_ql);
-  const __m512d window = Double(_mm512_sub_epi64(
-      ExponentField(_mm512_range_pd(a, minus_qh, 0xB)),  // max(|a|, |qh|)
-      _mm512_set1_epi64(60 * kOneExponent)));
+  const __m512d window =
+      Mul(_mm512_range_pd(s, minus_qh, 0xB), _mm512_set1_pd(0x1.9p-63));
   const __m512d below = Add(s, Sub(y_low, window));
   const __m512d above = Add(s, Add(y_low, window));
   near = _mm512_cmp_pd_mask(below, above, _CMP_NEQ_UQ);
@@ -337,10 +344,11 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
   for (int32_t start = 0; start < count; start += kStretch) {
     const int32_t end = count - start > kStretch ? start + kStretch : count;
     int32_t near_count = 0;
-    for (int32_t j = start; j < end; j += 8) {
-      const int32_t left = end - j;
-      const __mmask8 lanes =
-          left >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << left) - 1);
+    // Whole blocks first, then the rest of the stretch as one masked block.
+    // Inlined with a constant full mask, the whole blocks need no mask
+    // set-up and load without one.
+    auto update_block = [&](int32_t j, __mmask8 lanes) CALC_MATRIX_AVX512
+        __attribute__((always_inline)) {
       const __m512d a = _mm512_maskz_loadu_pd(lanes, row + j);
       const __m512d b = _mm512_maskz_loadu_pd(lanes, pivot_row + j);
       __mmask8 near = 0xFF;
@@ -371,7 +379,12 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
         const int32_t i = j + __builtin_ctz(rest);
         row[i] = UpdatedElement(row[i], x87_factor, pivot_row[i], x87_pivot);
       }
-    }
+    };
+    const int32_t whole_end = start + ((end - start) & ~7);
+    for (int32_t j = start; j < whole_end; j += 8) update_block(j, 0xFF);
+    if (whole_end < end)
+      update_block(whole_end,
+                   static_cast<__mmask8>((1u << (end - whole_end)) - 1));
     // The lanes left, gathered eight to a vector.
     int32_t gathered = 0;
     for (int32_t i = 0; i < near_count; ++i)

@@ -317,6 +317,49 @@ TEST(RowUpdateTest, DoubleRoundingMidpoints) {
   ExpectSameAsX87(cases);
 }
 
+// Pivots RN(1/k) and elements whose x87 value D = RN64(a - Q) lies on, or
+// within two units of its last place from, a midpoint of the double grid:
+// there the exact a - f * b / p and D can round to different doubles, and
+// the approximation may only be taken where its certification window
+// covers the distance between them. a = 0 puts the rounding of Q itself on
+// the boundary; the other choices give results in Q's binade, below it
+// after cancellation, and of unrelated size.
+TEST(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
+  SKIP_WITHOUT_AVX512();
+  Operands draw(13);
+  std::vector<Case> cases;
+  while (cases.size() < 4000) {
+    const double pivot = draw.Sign(1.0 / draw.Between(3, 99));
+    const double factor = draw.Typical();
+    const double b = draw.Typical();
+    const long double q = (static_cast<long double>(factor) * b) / pivot;
+    const double q_double = static_cast<double>(q);
+    double a = 0;
+    switch (draw.Between(0, 3)) {
+      case 1:
+        a = 2 * q_double;
+        break;
+      case 2:
+        a = q_double * (1 + std::ldexp(1.0, -draw.Between(1, 10)));
+        break;
+      case 3:
+        a = draw.Typical();
+        break;
+    }
+    const long double d = static_cast<long double>(a) - q;
+    if (d == 0) continue;
+    int exponent;
+    const uint64_t significand = static_cast<uint64_t>(
+        std::ldexp(std::frexp(std::fabs(d), &exponent), 64));
+    // The 11 bits below the double's last place: 0x400 is the midpoint.
+    const int64_t from_midpoint =
+        static_cast<int64_t>(significand & 0x7FF) - 0x400;
+    if (from_midpoint >= -2 && from_midpoint <= 2)
+      cases.push_back({a, b, factor, pivot});
+  }
+  ExpectSameAsX87(cases);
+}
+
 // a - Q whose tail, rounded to 53 bits, would make a - Q a midpoint of the
 // 64-bit grid while the exact value is not: the bits below must survive as
 // a sticky bit. For a in (1, 2), f * b = (1 + 2^-11 +- 2^-k)(1 -+ 2^-k)
