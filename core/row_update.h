@@ -68,8 +68,14 @@ void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
 // system saves the opmask and 512-bit register state.
 bool Avx512Usable();
 
-// The fastest update this machine and build can run: UpdateRowAvx512 when
-// usable, else UpdateRowX87. Builds configured with
+// UpdateRowAvx512 for rows long enough to gain from it, UpdateRowX87 for
+// shorter ones: the same bits either way. Callable only where
+// Avx512Usable() holds.
+void UpdateRowByLength(double* row, const double* pivot_row, int32_t count,
+                       double factor, const PivotStep& step);
+
+// The fastest update this machine and build can run: UpdateRowByLength when
+// AVX-512 is usable, else UpdateRowX87. Builds configured with
 // CALC_MATRIX_X87_ELIMINATION always get UpdateRowX87.
 RowUpdate FastestRowUpdate();
 
