@@ -4,6 +4,14 @@
 
 #include <cmath>
 
+PivotStep::PivotStep(double pivot_value)
+    : pivot(pivot_value), reciprocal(1.0 / pivot_value) {
+  const double magnitude = std::fabs(pivot_value);
+  vector_pivot = magnitude >= 0x1p-1000 && magnitude < 0x1p1000;
+  least_product = 0x1p-899 * std::fmax(1.0, magnitude);
+  greatest_product = 0x1p1019 * std::fmin(1.0, magnitude);
+}
+
 PivotStep::PivotStep(double pivot_value, const double* pivot_row, int32_t count)
     : PivotStep(pivot_value) {
   double least = __builtin_inf(), greatest = 0.0;
