@@ -1,8 +1,16 @@
 #include "core/row_update.h"
 
-#include <cpuid.h>
+#include <sys/platform/x86.h>
 
 #include <cmath>
+
+PivotStep::PivotStep(double pivot_value)
+    : pivot(pivot_value), reciprocal(1.0 / pivot_value) {
+  const double magnitude = std::fabs(pivot_value);
+  vector_pivot = magnitude >= 0x1p-1000 && magnitude < 0x1p1000;
+  least_product = 0x1p-899 * std::fmax(1.0, magnitude);
+  greatest_product = 0x1p1019 * std::fmin(1.0, magnitude);
+}
 
 PivotStep::PivotStep(double pivot_value, const double* pivot_row, int32_t count)
     : PivotStep(pivot_value) {
@@ -33,19 +41,23 @@ void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
 }
 
 bool Avx512Usable() {
-  unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-  constexpr unsigned kOsXsave = 1u << 27;
-  if ((ecx & kOsXsave) == 0) return false;
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  constexpr unsigned kAvx512F = 1u << 16, kAvx512Dq = 1u << 17;
-  if ((ebx & (kAvx512F | kAvx512Dq)) != (kAvx512F | kAvx512Dq)) return false;
-  // XCR0: the SSE and AVX state, the opmask registers, the upper halves of
-  // zmm0-15 and zmm16-31 must all be saved by the operating system.
-  unsigned xcr0_low, xcr0_high;
-  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-  constexpr unsigned kZmmState = 0xE6;
-  return (xcr0_low & kZmmState) == kZmmState;
+  // The C library has already asked the processor (CPUID) and the operating
+  // system (XGETBV) at start-up: a feature counts as active only when both
+  // the instructions and the saving of their register state are there.
+  // Asking again costs tens of microseconds in a virtual machine, where
+  // CPUID traps to the hypervisor; reading the library's answer costs
+  // nothing.
+  return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512DQ);
+}
+
+void UpdateRowByLength(double* row, const double* pivot_row, int32_t count,
+                       double factor, const PivotStep& step) {
+  // Below this length the vector update's fixed cost per row (its
+  // constants, the range bounds, the masked last block) exceeds what its
+  // eight lanes save over the x87 divider.
+  constexpr int32_t kShortestVectorRow = 32;
+  (count < kShortestVectorRow ? UpdateRowX87 : UpdateRowAvx512)(
+      row, pivot_row, count, factor, step);
 }
 
 RowUpdate FastestRowUpdate() {
@@ -55,7 +67,7 @@ RowUpdate FastestRowUpdate() {
   return UpdateRowX87;
 #else
   static const RowUpdate chosen =
-      Avx512Usable() ? UpdateRowAvx512 : UpdateRowX87;
+      Avx512Usable() ? UpdateRowByLength : UpdateRowX87;
   return chosen;
 #endif
 }

@@ -17,8 +17,7 @@
 // What one pivot step shares among its rows.
 struct PivotStep {
   // A step whose pivot row is not surveyed.
-  explicit PivotStep(double pivot_value)
-      : pivot(pivot_value), reciprocal(1.0 / pivot_value) {}
+  explicit PivotStep(double pivot_value);
   // A step whose rows are all updated from pivot_row[0 .. count - 1]: the
   // magnitudes found there let the vector update skip its per-element range
   // tests.
@@ -28,6 +27,13 @@ struct PivotStep {
   // 1 / pivot rounded to double; the vector update starts its quotients
   // from it.
   double reciprocal;
+  // Whether |pivot| lies in [2^-1000, 2^1000), where the vector update is
+  // proven; it leaves other steps to the x87 unit.
+  bool vector_pivot;
+  // 2^-899 max(1, |pivot|) and 2^1019 min(1, |pivot|): a product f b whose
+  // magnitude lies between them, with a factor of two to spare, keeps the
+  // vector update's products and quotients in their safe ranges.
+  double least_product, greatest_product;
   // The least nonzero and the greatest magnitude in the pivot row, and
   // whether it holds a zero; unsurveyed: 0, infinity and true. A NaN counts
   // as an infinite magnitude.
@@ -68,8 +74,14 @@ void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
 // system saves the opmask and 512-bit register state.
 bool Avx512Usable();
 
-// The fastest update this machine and build can run: UpdateRowAvx512 when
-// usable, else UpdateRowX87. Builds configured with
+// UpdateRowAvx512 for rows long enough to gain from it, UpdateRowX87 for
+// shorter ones: the same bits either way. Callable only where
+// Avx512Usable() holds.
+void UpdateRowByLength(double* row, const double* pivot_row, int32_t count,
+                       double factor, const PivotStep& step);
+
+// The fastest update this machine and build can run: UpdateRowByLength when
+// AVX-512 is usable, else UpdateRowX87. Builds configured with
 // CALC_MATRIX_X87_ELIMINATION always get UpdateRowX87.
 RowUpdate FastestRowUpdate();
 

@@ -420,17 +420,11 @@ template <bool kApproximate>
 CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
                                   int32_t count, double factor,
                                   const PivotStep& step) {
-  const double pivot_magnitude = std::fabs(step.pivot);
   const double factor_magnitude = std::fabs(factor);
-  if (!(pivot_magnitude >= 0x1p-1000 && pivot_magnitude < 0x1p1000 &&
-        factor_magnitude <= DBL_MAX)) {
+  if (!(step.vector_pivot && factor_magnitude <= DBL_MAX)) {
     UpdateRowX87(row, pivot_row, count, factor, step);
     return;
   }
-  // |ph| and |q1| stay within [2^-900, 2^1020) for |b| in [b_low, b_high],
-  // with a margin of a factor of two for the roundings of ph, q1 and of
-  // these bounds themselves. A zero factor leaves no b, an infinite bound
-  // none beyond it.
   RowConstants constants;
   constants.factor = _mm512_set1_pd(factor);
   constants.pivot = _mm512_set1_pd(step.pivot);
@@ -451,22 +445,27 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   constants.minus_ratio_low = _mm512_set1_pd(-ratio_low);
   constants.always_exact = approximable ? 0 : 0xFF;
 
-  const double inverse_factor = 1.0 / factor_magnitude;
-  const double b_low =
-      0x1p-899 * std::fmax(1.0, pivot_magnitude) * inverse_factor;
-  const double b_high = std::fmin(
-      DBL_MAX, 0x1p1019 * std::fmin(1.0, pivot_magnitude) * inverse_factor);
-  constants.b_low = _mm512_set1_pd(b_low);
-  constants.b_high = _mm512_set1_pd(b_high);
-  // When every b of the pivot row is nonzero and within the bounds, only
-  // a needs testing.
-  if (!step.has_zero && step.least_magnitude >= b_low &&
-      step.greatest_magnitude <= b_high)
+  // |ph| and |q1| stay within [2^-900, 2^1020) when |f b| lies within the
+  // step's [least_product, greatest_product], which leave a factor of two
+  // for the roundings of ph, q1 and of the tests themselves. When every b
+  // of the pivot row is nonzero and its extremes pass (each product below
+  // rounded once, 2^-53 relative; an underflow or a zero factor fails the
+  // first test, an overflow the second), only a needs testing.
+  if (!step.has_zero &&
+      step.least_magnitude * factor_magnitude >= step.least_product &&
+      step.greatest_magnitude * factor_magnitude <= step.greatest_product) {
     UpdateStretches<true, kApproximate>(row, pivot_row, count, factor, step,
                                         constants);
-  else
-    UpdateStretches<false, kApproximate>(row, pivot_row, count, factor, step,
-                                         constants);
+    return;
+  }
+  // Otherwise each b is tested against the same bounds divided by |f|. A
+  // zero factor leaves no b, an infinite bound none beyond it.
+  const double inverse_factor = 1.0 / factor_magnitude;
+  constants.b_low = _mm512_set1_pd(step.least_product * inverse_factor);
+  constants.b_high =
+      _mm512_set1_pd(std::fmin(DBL_MAX, step.greatest_product * inverse_factor));
+  UpdateStretches<false, kApproximate>(row, pivot_row, count, factor, step,
+                                       constants);
 }
 
 }  // namespace

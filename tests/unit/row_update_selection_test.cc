@@ -1,0 +1,88 @@
+#include <cpuid.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/Matrix.h"
+#include "core/row_update.h"
+#include "tools/equation_file.h"
+
+namespace {
+
+// The processor's and the operating system's own answer, asked directly:
+// AVX-512F and DQ present, and XCR0 saving the SSE, AVX, opmask and both
+// halves of the 512-bit register state.
+bool Avx512AskedDirectly() {
+  unsigned eax, ebx, ecx, edx;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & (1u << 27)) == 0)
+    return false;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  const unsigned f_and_dq = (1u << 16) | (1u << 17);
+  if ((ebx & f_and_dq) != f_and_dq) return false;
+  unsigned xcr0_low, xcr0_high;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  return (xcr0_low & 0xE6) == 0xE6;
+}
+
+TEST(RowUpdateSelectionTest, Avx512UsableMatchesTheProcessor) {
+  EXPECT_EQ(Avx512Usable(), Avx512AskedDirectly());
+}
+
+// Random values in [-1, 1) with a spread of exponents, so that some
+// elements are not certified by the vector approximation.
+std::vector<double> RandomValues(equation_file::Random& random, size_t count) {
+  std::vector<double> values(count);
+  for (double& value : values) {
+    const double unit =
+        std::ldexp(static_cast<double>(random.Next() >> 11), -52) - 1;
+    value = std::ldexp(unit, static_cast<int>(random.Next() % 41) - 20);
+  }
+  return values;
+}
+
+// Rows of every length around the one where the update changes from the
+// x87 unit to the vector kernel: the same bits as the x87 loop.
+TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
+  if (!Avx512Usable()) GTEST_SKIP() << "AVX-512F/DQ not usable here";
+  equation_file::Random random(7);
+  for (int32_t count = 1; count <= 80; ++count) {
+    const std::vector<double> pivot_row = RandomValues(random, count);
+    const std::vector<double> start = RandomValues(random, count);
+    for (double pivot : {0.7, 1.0 / 7, -3e5}) {
+      const PivotStep step(pivot, pivot_row.data(), count);
+      std::vector<double> expected = start, row = start;
+      UpdateRowX87(expected.data(), pivot_row.data(), count, -0.3, step);
+      UpdateRowByLength(row.data(), pivot_row.data(), count, -0.3, step);
+      ASSERT_EQ(std::memcmp(expected.data(), row.data(), count * 8), 0)
+          << "count " << count << ", pivot " << pivot;
+    }
+  }
+}
+
+// Whole eliminations whose rows start above the length where the vector
+// kernel takes over and end below it, by the selected update and by the
+// x87 loop: every bit equal.
+TEST(RowUpdateSelectionTest, EliminationsAcrossTheLengthMatchX87) {
+  equation_file::Random random(11);
+  for (int32_t n : {30, 31, 32, 33, 34, 64}) {
+    const std::vector<double> values =
+        RandomValues(random, static_cast<size_t>(n) * (n + 1));
+    TMatrix expected(n, n + 1), matrix(n, n + 1);
+    for (int32_t i = 0; i < n; ++i) {
+      std::memcpy(expected.FData[i], &values[i * (n + 1)], (n + 1) * 8);
+      std::memcpy(matrix.FData[i], &values[i * (n + 1)], (n + 1) * 8);
+    }
+    ASSERT_TRUE(EliminateWith(expected, UpdateRowX87));
+    ASSERT_TRUE(Eliminate(matrix));
+    for (int32_t i = 0; i < n; ++i)
+      ASSERT_EQ(std::memcmp(expected.FData[i], matrix.FData[i], (n + 1) * 8),
+                0)
+          << "n = " << n << ", row " << i;
+  }
+}
+
+}  // namespace
