@@ -6,33 +6,20 @@
 #include <vector>
 
 #include "core/row_update.h"
-#include "tools/equation_file.h"
 
 namespace row_update_sampling {
 namespace {
 
-class Draw {
+// Operands of the kinds each spread asks for.
+class Draw : public Operands {
  public:
-  explicit Draw(uint64_t seed) : random_(seed) {}
-
-  uint64_t Bits() { return random_.Next(); }
-  int Between(int low, int high) {
-    return low + static_cast<int>(random_.Below(high - low + 1));
-  }
-  double Sign(double value) { return (Bits() & 1) ? -value : value; }
-
-  // A random 53-bit significand in [1, 2), times 2^exponent, either sign.
-  double Typical(int exponent_low, int exponent_high) {
-    const double significand =
-        1.0 + std::ldexp(static_cast<double>(Bits() >> 12), -52);
-    return Sign(std::ldexp(significand, Between(exponent_low, exponent_high)));
-  }
+  using Operands::Operands;
 
   // Any finite double, the exponent field uniform.
   double Finite() {
-    const uint64_t exponent = random_.Below(2047);
-    const uint64_t fraction = Bits() >> 12;
-    const uint64_t sign = Bits() & (uint64_t{1} << 63);
+    const uint64_t exponent = Below(2047);
+    const uint64_t fraction = Next() >> 12;
+    const uint64_t sign = Next() & (uint64_t{1} << 63);
     return std::bit_cast<double>(sign | exponent << 52 | fraction);
   }
 
@@ -40,20 +27,20 @@ class Draw {
   double FewBits(int exponent_low, int exponent_high) {
     const int bits = Between(1, 12);
     const double integer =
-        static_cast<double>((Bits() >> (64 - bits)) | 1 | (1u << (bits - 1)));
+        static_cast<double>((Next() >> (64 - bits)) | 1 | (1u << (bits - 1)));
     return Sign(std::ldexp(integer, Between(exponent_low, exponent_high)));
   }
 
   // Mostly the spread's element, now and then a zero.
   double Element(Spread spread) {
-    if (random_.Below(64) == 0) return Sign(0.0);
+    if (Below(64) == 0) return Sign(0.0);
     switch (spread) {
       case Spread::kTypical:
         return Typical(-6, 6);
       case Spread::kWholeRange:
         return Finite();
       case Spread::kReciprocalPivots:
-        return (Bits() & 1) ? FewBits(-8, 8) : Typical(-4, 4);
+        return (Next() & 1) ? FewBits(-8, 8) : Typical(-4, 4);
     }
     return 0.0;
   }
@@ -65,7 +52,7 @@ class Draw {
       case Spread::kWholeRange:
         return Finite();
       case Spread::kReciprocalPivots:
-        return (Bits() & 1) ? FewBits(-4, 4) : Typical(-4, 4);
+        return (Next() & 1) ? FewBits(-4, 4) : Typical(-4, 4);
     }
     return 0.0;
   }
@@ -86,9 +73,6 @@ class Draw {
     }
     return 1.0;
   }
-
- private:
-  equation_file::Random random_;
 };
 
 uint64_t BitsOf(double value) { return std::bit_cast<uint64_t>(value); }

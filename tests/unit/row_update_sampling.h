@@ -4,10 +4,39 @@
 #ifndef CALC_MATRIX_TESTS_ROW_UPDATE_SAMPLING_H_
 #define CALC_MATRIX_TESTS_ROW_UPDATE_SAMPLING_H_
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "tools/equation_file.h"
+
 namespace row_update_sampling {
+
+// Operands drawn from one seeded generator, so that every run draws the
+// same ones.
+class Operands {
+ public:
+  explicit Operands(uint64_t seed) : random_(seed) {}
+
+  uint64_t Next() { return random_.Next(); }
+  uint64_t Below(uint64_t bound) { return random_.Below(bound); }
+  int Between(int low, int high) {
+    return low + static_cast<int>(random_.Below(high - low + 1));
+  }
+  double Sign(double value) { return (Next() & 1) ? -value : value; }
+  // A random 53-bit significand in [1, 2).
+  double Significand() {
+    return 1.0 + std::ldexp(static_cast<double>(Next() >> 12), -52);
+  }
+  // A random significand times 2^exponent, the exponent in
+  // [exponent_low, exponent_high], either sign.
+  double Typical(int exponent_low = -8, int exponent_high = 8) {
+    return Sign(std::ldexp(Significand(), Between(exponent_low, exponent_high)));
+  }
+
+ private:
+  equation_file::Random random_;
+};
 
 // How the operands of a sample are drawn.
 enum class Spread {

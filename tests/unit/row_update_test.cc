@@ -15,7 +15,6 @@
 #include "runtime/errors.h"
 #include "runtime/fpu_mode.h"
 #include "tests/unit/row_update_sampling.h"
-#include "tools/equation_file.h"
 
 namespace {
 
@@ -89,23 +88,7 @@ void ExpectSameAsX87(const std::vector<Case>& cases) {
   EXPECT_EQ(failures, 0) << "of " << cases.size() << " cases";
 }
 
-class Operands {
- public:
-  explicit Operands(uint64_t seed) : random_(seed) {}
-  uint64_t Next() { return random_.Next(); }
-  int Between(int low, int high) {
-    return low + static_cast<int>(random_.Below(high - low + 1));
-  }
-  double Sign(double value) { return (Next() & 1) ? -value : value; }
-  // A random 53-bit significand in [1, 2).
-  double Significand() {
-    return 1.0 + std::ldexp(static_cast<double>(Next() >> 12), -52);
-  }
-  double Typical() { return Sign(std::ldexp(Significand(), Between(-8, 8))); }
-
- private:
-  equation_file::Random random_;
-};
+using row_update_sampling::Operands;
 
 TEST(RowUpdateTest, AgreesWithX87OnRandomSamples) {
   SKIP_WITHOUT_AVX512();
