@@ -1,6 +1,14 @@
 #include "core/row_update.h"
 
+// The C library's header spells its Boolean type as C's _Bool, which g++
+// accepts in C++ and clang does not.
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 
 #include <cmath>
 
