@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "tools/equation_file.h"
 
@@ -157,6 +158,16 @@ PairedTimes TimePaired(benchmark::State& state,
     times.ratios.push_back(program / reference);
   }
   return times;
+}
+
+void ReportTimesAndFaults(benchmark::State& state, const PairedTimes& times,
+                          std::vector<double> faults,
+                          std::vector<double> reference_faults) {
+  state.counters["ms"] = Median(times.program) * 1e3;
+  state.counters["reference_ms"] = Median(times.reference) * 1e3;
+  state.counters["faults"] = Median(std::move(faults));
+  state.counters["reference_faults"] = Median(std::move(reference_faults));
+  state.counters["ratio"] = Median(times.ratios);
 }
 
 }  // namespace bench

@@ -35,6 +35,12 @@ PairedTimes TimePaired(benchmark::State& state,
                        const std::function<double()>& run_program,
                        const std::function<double()>& run_reference);
 
+// Reports the medians of `times` and of each side's minor page faults as
+// the counters ms, reference_ms, faults, reference_faults and ratio.
+void ReportTimesAndFaults(benchmark::State& state, const PairedTimes& times,
+                          std::vector<double> faults,
+                          std::vector<double> reference_faults);
+
 // The path of the generated equation file for n unknowns (seed 1), written
 // once per process into a private directory that is removed at exit.
 const std::string& EquationFile(int n);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/string_list.h"
@@ -86,11 +87,8 @@ void BM_InputPath(benchmark::State& state) {
     state.SkipWithError("the two readers disagree on the values");
     return;
   }
-  state.counters["ms"] = bench::Median(times.program) * 1e3;
-  state.counters["reference_ms"] = bench::Median(times.reference) * 1e3;
-  state.counters["faults"] = bench::Median(program_faults);
-  state.counters["reference_faults"] = bench::Median(reference_faults);
-  state.counters["ratio"] = bench::Median(times.ratios);
+  bench::ReportTimesAndFaults(state, times, std::move(program_faults),
+                              std::move(reference_faults));
 }
 
 BENCHMARK(BM_InputPath)

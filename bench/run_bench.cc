@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_util.h"
@@ -91,11 +92,8 @@ void BM_WholeRunVsReference(benchmark::State& state) {
   const bench::PairedTimes times = bench::TimePaired(
       state, [&] { return run(kCalcMatrix, faults); },
       [&] { return run(kReferenceRun, reference_faults); });
-  state.counters["ms"] = bench::Median(times.program) * 1e3;
-  state.counters["reference_ms"] = bench::Median(times.reference) * 1e3;
-  state.counters["faults"] = bench::Median(faults);
-  state.counters["reference_faults"] = bench::Median(reference_faults);
-  state.counters["ratio"] = bench::Median(times.ratios);
+  bench::ReportTimesAndFaults(state, times, std::move(faults),
+                              std::move(reference_faults));
 }
 
 BENCHMARK(BM_WholeRunVsReference)
