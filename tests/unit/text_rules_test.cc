@@ -449,6 +449,59 @@ TEST(TryParseRealFastPath, AgreesWithThePlainLoopAroundTheDigitHandOver) {
   EXPECT_GT(accepted, compared / 3);
 }
 
+// The usual number of an equation file (sign, digits, separator, digits to
+// the end) has a reading of its own that takes sixteen, eight and single
+// fraction digits. Every split of up to 21 integer and 21 fraction digits,
+// around the 19 that fit, must read as the plain loop reads it; so must the
+// same fields with one byte that is no digit at each place behind the
+// separator, and fields with a separator that is also a space, a digit, a
+// sign or the exponent letter.
+TEST(TryParseRealFastPath, UsualNumbersAgreeWithThePlainLoopInEveryShape) {
+  std::mt19937_64 random(17);
+  auto digits = [&random](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  const std::string strays[] = {"x", "/", ":", "\xFA", " ", "e"};
+  int compared = 0, accepted = 0;
+  for (char separator : {'.', ',', ' ', '0', 'e', '-'}) {
+    SeparatorScope scope(separator);
+    for (const char* sign : {"", "-", "+", " ", " -"}) {
+      for (int integer_digits = 0; integer_digits <= 21; ++integer_digits) {
+        const std::string integer = sign + digits(integer_digits);
+        std::vector<std::string> fields = {integer};
+        for (int fraction_digits = 0; fraction_digits <= 21;
+             ++fraction_digits) {
+          const std::string number =
+              integer + separator + digits(fraction_digits);
+          fields.push_back(number);
+          for (int place = 0; place < fraction_digits; ++place) {
+            std::string broken = number;
+            broken[number.size() - fraction_digits + place] =
+                strays[random() % std::size(strays)][0];
+            fields.push_back(broken);
+          }
+        }
+        for (const std::string& field : fields) {
+          double fast = 0.5, plain = 0.5;
+          const ParseOutcome fast_outcome = ReadReal(&TryParseReal, field, fast);
+          const ParseOutcome plain_outcome =
+              ReadReal(&TryParseRealPlain, field, plain);
+          ASSERT_EQ(fast_outcome, plain_outcome)
+              << "'" << field << "' with separator '" << separator << "'";
+          ASSERT_EQ(Bits(fast), Bits(plain))
+              << "'" << field << "' with separator '" << separator << "'";
+          ++compared;
+          if (fast_outcome == ParseOutcome::kAccepted) ++accepted;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 100000);
+  EXPECT_GT(accepted, compared / 10);
+}
+
 // ---------------------------------------------------------------------------
 // Lines and fields are views into the bytes they come from: none may read
 // past the end of those bytes, stop short at a NUL or a lone CR, or lose
@@ -519,7 +572,9 @@ TEST(TextRulesViews, LinesAndFieldsEndWhereTheirBytesEnd) {
 }
 
 TEST(TextRulesViews, NumbersEndWhereTheirFieldEnds) {
-  for (const char* text : {"1.5e3", "-2", "7.", "1e", " 3 "}) {
+  for (const char* text : {"1.5e3", "-2", "7.", "1e", " 3 ",
+                           "-0.11839290282890590", "1234.5678901234567",
+                           "12.345678"}) {
     SCOPED_TRACE(text);
     const BytesBeforeAGuardPage bytes(text);
     double guarded = 0, plain = 0;
