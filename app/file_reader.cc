@@ -19,9 +19,10 @@
 namespace {
 
 // The most one read asks for. Between reads a pending interrupt is raised;
-// a chunk from the page cache, with the fresh pages it fills, takes about a
-// millisecond, and far more on a loaded machine.
-constexpr std::size_t kChunkBytes = std::size_t{4} << 20;
+// a chunk from the page cache, with the fresh pages it fills, takes well
+// under a millisecond, and far more on a loaded machine. A chunk this size
+// is still in the processor's cache when it is searched for a NUL.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 // The first buffer for a file whose length is not known beforehand (a pipe,
 // or a file under /proc that reports 0).
@@ -114,6 +115,14 @@ FileContent ReadFileToEnd(const std::string& path) {
     if (got < 0) RaiseOpenError(path, errno);
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
+    if (!content.nul_found_) {
+      const void* nul = std::memchr(at, '\0', static_cast<std::size_t>(got));
+      content.nul_found_ = nul != nullptr;
+      content.text_length_ =
+          nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) -
+                                                    static_cast<char*>(buffer.data()))
+                         : length;
+    }
     CheckPendingSignal();
   }
   return content;

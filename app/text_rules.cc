@@ -408,7 +408,8 @@ void LoadLines(const std::string& path, TStringList& lines) {
   // the content moves no byte.
   FileContent content = ReadFileToEnd(path);
   TStringList result;
-  SplitContent(content.bytes(), result);
+  const std::string_view text = content.text();
+  if (!text.empty()) SplitLines(text.data(), text.data() + text.size(), result);
   result.Hold(std::move(content));
   lines = std::move(result);
 }
