@@ -392,6 +392,18 @@ bool ParseReal(std::string_view field, double& value) {
   return true;
 }
 
+// Reads a field that is no usual number by the general rules. Out of line,
+// so that the usual number's reading needs no registers saved.
+[[gnu::noinline]] bool ReadAnyReal(std::string_view field, double& value) {
+  // A number with at most 19 digits is read in one pass; a longer one is
+  // read again, digit by digit.
+  RealSyntax syntax;
+  ShortDigitValue digits;
+  if (!ScanReal(field, DecimalSeparator(), syntax, digits)) return false;
+  if (digits.Fits()) return FinishReal(digits.Value(), syntax, value);
+  return ParseReal<FastDigitValue>(field, value);
+}
+
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -510,13 +522,7 @@ int32_t ParseInteger(std::string_view field, int32_t default_value) {
 
 bool TryParseReal(std::string_view field, double& value) {
   if (ReadUsualReal(field, value)) return true;
-  // Any other number with at most 19 digits is read in one pass; a longer
-  // one is read again, digit by digit.
-  RealSyntax syntax;
-  ShortDigitValue digits;
-  if (!ScanReal(field, DecimalSeparator(), syntax, digits)) return false;
-  if (digits.Fits()) return FinishReal(digits.Value(), syntax, value);
-  return ParseReal<FastDigitValue>(field, value);
+  return ReadAnyReal(field, value);
 }
 
 bool TryParseRealPlain(std::string_view field, double& value) {
