@@ -108,16 +108,16 @@ inline const char* FindByte(const char* from, const char* end, char byte) {
 // Appends the lines of `text` (which holds no NUL) to `lines`. LF, CR and
 // CR LF each end one line; an unterminated last line counts.
 void SplitLines(const char* text, const char* end, TStringList& lines) {
-  // The next CR and LF at or behind p are remembered between lines, so that
-  // a file using only one kind of line end is still scanned once.
+  // The next LF is remembered between lines, so that a file without LF is
+  // searched for it once. A CR is searched for only up to that LF: in a
+  // file of LF line ends the search passes over a line that the search for
+  // its LF has just brought into the cache.
   const char* p = text;
   const char* next_lf = FindByte(p, end, '\n');
-  const char* next_cr = FindByte(p, end, '\r');
   while (p < end) {
     CheckPendingSignal();
     if (next_lf < p) next_lf = FindByte(p, end, '\n');
-    if (next_cr < p) next_cr = FindByte(p, end, '\r');
-    const char* stop = next_lf < next_cr ? next_lf : next_cr;
+    const char* const stop = FindByte(p, next_lf, '\r');
     lines.Add(std::string_view(p, static_cast<size_t>(stop - p)));
     p = stop;
     if (p < end && *p == '\r') ++p;
