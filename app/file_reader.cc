@@ -92,10 +92,10 @@ FileContent ReadFileToEnd(const std::string& path) {
   // The reported length is only a guess. One byte more than it leaves room
   // for the read that finds the end, so a file that keeps its length is
   // read without growing the buffer.
-  const std::size_t guess =
-      S_ISREG(status.st_mode) && status.st_size > 0
-          ? static_cast<std::size_t>(status.st_size) + 1
-          : kUnknownLengthGuess;
+  const bool length_known = S_ISREG(status.st_mode) && status.st_size > 0;
+  const std::size_t guess = length_known
+                                ? static_cast<std::size_t>(status.st_size) + 1
+                                : kUnknownLengthGuess;
   FileContent content;
   AnonymousMapping& buffer = content.buffer_;
   if (!buffer.Map(guess)) RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
@@ -108,10 +108,14 @@ FileContent ReadFileToEnd(const std::string& path) {
         RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
     }
     const std::size_t room = buffer.size() - length;
+    const std::size_t ask = room < kChunkBytes ? room : kChunkBytes;
+    // The pages a read fills are made present beforehand, in one call, when
+    // the file has told its length and so will fill them; the read then
+    // takes no fault per page.
+    if (length_known) buffer.Prefault(length, ask);
     char* const at = static_cast<char*>(buffer.data()) + length;
-    const ssize_t got = RetryInterrupted([&] {
-      return ::read(fd, at, room < kChunkBytes ? room : kChunkBytes);
-    });
+    const ssize_t got =
+        RetryInterrupted([&] { return ::read(fd, at, ask); });
     if (got < 0) RaiseOpenError(path, errno);
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
