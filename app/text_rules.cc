@@ -57,44 +57,56 @@ inline const char* FindFieldEnd(const char* p, const char* end) {
   return p;
 }
 
-// Finds the ends of the plain fields of one line as FindFieldEnd does, but
-// tests 64 bytes at a time and keeps the result, so that the several fields
-// such a stretch holds are found from one test. Near the end of the line,
-// where fewer than 64 bytes remain, it hands over to FindFieldEnd.
-class FieldEndFinder {
- public:
-  FieldEndFinder(const char* begin, const char* end)
-      : window_(begin), end_(end) {}
-
-  const char* Find(const char* p) {
-    for (;;) {
-      const size_t offset = static_cast<size_t>(p - window_);
-      if (!loaded_ || offset >= 64) {
-        if (end_ - p < 64) return FindFieldEnd(p, end_);
-        Load(p);
-        continue;
-      }
-      const uint64_t rest = mask_ >> offset;
-      if (rest != 0) return p + __builtin_ctzll(rest);
-      p = window_ + 64;
+// The bits of the 64 bytes at p, one for each byte, first byte lowest:
+// `ends` for the bytes that end a plain field (blanks and commas), `lone`
+// for the commas behind which, within the 64 bytes, the next plain field
+// starts at once (a byte that is neither blank, comma nor double quote).
+struct StretchBits {
+  explicit StretchBits(const char* p) {
+    uint64_t commas = 0, quotes = 0;
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const auto bits = [&bytes](char c) {
+        return static_cast<uint64_t>(static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))));
+      };
+      ends |= static_cast<uint64_t>(FieldEndBits(p + 16 * i)) << (16 * i);
+      commas |= bits(',') << (16 * i);
+      quotes |= bits('"') << (16 * i);
     }
+    // The last byte's follower lies outside: that comma is never lone.
+    lone = commas & ~((ends | quotes) >> 1) & ~(uint64_t{1} << 63);
   }
 
- private:
-  // One bit for each of the 64 bytes at `at`: set for a blank or a comma.
-  void Load(const char* at) {
-    window_ = at;
-    mask_ = 0;
-    for (int i = 0; i < 4; ++i)
-      mask_ |= static_cast<uint64_t>(FieldEndBits(at + 16 * i)) << (16 * i);
-    loaded_ = true;
-  }
-
-  const char* window_;
-  const char* const end_;
-  uint64_t mask_ = 0;
-  bool loaded_ = false;
+  uint64_t ends = 0;
+  uint64_t lone;
 };
+
+// Adds the plain field at p, and the plain fields behind it for as long as
+// lone commas separate them, to `fields`; returns where the last one ends.
+// A line of single commas between plain fields is thus split 64 bytes at a
+// time, from the bits of each stretch, without a further look at its bytes.
+// The last 64 bytes or fewer of the line are searched by FindFieldEnd.
+const char* TakePlainFields(const char* p, const char* end,
+                            TStringList& fields) {
+  const char* start = p;  // of the field being read; [start, p) has no end
+  while (end - p >= 64) {
+    const StretchBits bits(p);
+    for (uint64_t rest = bits.ends; rest != 0; rest &= rest - 1) {
+      const int at = __builtin_ctzll(rest);
+      const char* const stop = p + at;
+      fields.Add(std::string_view(start, static_cast<size_t>(stop - start)));
+      if (((bits.lone >> at) & 1) == 0) return stop;
+      start = stop + 1;
+    }
+    p += 64;
+  }
+  const char* const stop = FindFieldEnd(p, end);
+  fields.Add(std::string_view(start, static_cast<size_t>(stop - start)));
+  return stop;
+}
 
 // ---------------------------------------------------------------------------
 // Loading
@@ -440,7 +452,6 @@ void SplitFields(std::string_view line, TStringList& fields) {
   fields.Clear();
   const char* p = line.data();
   const char* const end = p + line.size();
-  FieldEndFinder field_ends(p, end);
   while (p < end && IsBlank(*p)) ++p;
   while (p < end) {
     if (*p == '"') {
@@ -472,9 +483,7 @@ void SplitFields(std::string_view line, TStringList& fields) {
         p = quote < end ? quote + 1 : end;
       }
     } else {
-      const char* const stop = field_ends.Find(p);
-      fields.Add(std::string_view(p, static_cast<size_t>(stop - p)));
-      p = stop;
+      p = TakePlainFields(p, end, fields);
     }
     while (p < end && IsBlank(*p)) ++p;
     if (p < end && *p == ',') {

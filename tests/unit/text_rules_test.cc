@@ -643,4 +643,51 @@ TEST(TextRulesViews, EveryFieldEndIsFoundWhereverItFalls) {
   }
 }
 
+// Long lines of plain and quoted fields (holding commas, blanks and paired
+// quotes) between single commas, blanks and double commas, so that a comma
+// followed by a quote, a blank or another comma falls at every place of a
+// stretch of 64 bytes, its last byte included.
+TEST(TextRulesViews, QuotedFieldsBehindCommasAreFoundWhereverTheyFall) {
+  std::mt19937_64 random(6464);
+  const std::string plain_bytes = "0123456789.-+eE\"\x7f";
+  const std::string quoted_bytes = "0123456789, \t\"";
+  for (int i = 0; i < 400; ++i) {
+    Strings expected;
+    std::string line;
+    const int count = 1 + static_cast<int>(random() % 60);
+    for (int f = 0; f < count; ++f) {
+      if (f > 0) {
+        switch (random() % 5) {
+          case 0: line += ' '; break;
+          case 1: line += ",,"; expected.push_back(""); break;
+          case 2: line += ", "; break;
+          default: line += ','; break;
+        }
+      }
+      std::string field;
+      const size_t length = random() % 40;
+      if (random() % 3 == 0) {
+        line += '"';
+        for (size_t b = 0; b < length; ++b) {
+          const char c = quoted_bytes[random() % quoted_bytes.size()];
+          field += c;
+          line += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        line += '"';
+      } else {
+        while (field.size() < length + 1) {
+          const char c = plain_bytes[random() % plain_bytes.size()];
+          if (!(field.empty() && c == '"')) field += c;
+        }
+        line += field;
+      }
+      expected.push_back(field);
+    }
+    BytesBeforeAGuardPage bytes(line);
+    TStringList fields;
+    SplitFields(bytes.view(), fields);
+    ASSERT_EQ(Items(fields), expected) << line;
+  }
+}
+
 }  // namespace
