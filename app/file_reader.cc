@@ -114,18 +114,18 @@ FileContent ReadFileToEnd(const std::string& path) {
     // takes no fault per page.
     if (length_known) buffer.Prefault(length, ask);
     char* const at = static_cast<char*>(buffer.data()) + length;
-    const ssize_t got =
-        RetryInterrupted([&] { return ::read(fd, at, ask); });
+    const ssize_t got = RetryInterrupted([&] { return ::read(fd, at, ask); });
     if (got < 0) RaiseOpenError(path, errno);
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
     if (!content.nul_found_) {
       const void* nul = std::memchr(at, '\0', static_cast<std::size_t>(got));
       content.nul_found_ = nul != nullptr;
+      const std::size_t chunk_start = length - static_cast<std::size_t>(got);
       content.text_length_ =
-          nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) -
-                                                    static_cast<char*>(buffer.data()))
-                         : length;
+          nul == nullptr ? length
+                         : chunk_start + static_cast<std::size_t>(
+                                             static_cast<const char*>(nul) - at);
     }
     CheckPendingSignal();
   }

@@ -278,9 +278,10 @@ inline bool SixteenDigitValue(const char* p, uint64_t& value) {
 }
 
 // The value of a number of at most 19 digits in all (leading zeros
-// included), the usual case: then every digit is significant to
-// FastDigitValue's integer, which holds them all, so the integer alone is
-// the value. Eight digits are taken at a time while eight remain.
+// included), as most numbers with an exponent have: then every digit is
+// significant to FastDigitValue's integer, which holds them all, so the
+// integer alone is the value. Eight digits are taken at a time while eight
+// remain.
 class ShortDigitValue {
  public:
   static constexpr int kMaxDigits = 19;

@@ -460,7 +460,8 @@ TEST(TryParseRealFastPath, UsualNumbersAgreeWithThePlainLoopInEveryShape) {
   std::mt19937_64 random(17);
   auto digits = [&random](int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+    for (int i = 0; i < count; ++i)
+      text += static_cast<char>('0' + random() % 10);
     return text;
   };
   const std::string strays[] = {"x", "/", ":", "\xFA", " ", "e"};
@@ -485,7 +486,8 @@ TEST(TryParseRealFastPath, UsualNumbersAgreeWithThePlainLoopInEveryShape) {
         }
         for (const std::string& field : fields) {
           double fast = 0.5, plain = 0.5;
-          const ParseOutcome fast_outcome = ReadReal(&TryParseReal, field, fast);
+          const ParseOutcome fast_outcome =
+              ReadReal(&TryParseReal, field, fast);
           const ParseOutcome plain_outcome =
               ReadReal(&TryParseRealPlain, field, plain);
           ASSERT_EQ(fast_outcome, plain_outcome)
