@@ -119,13 +119,12 @@ FileContent ReadFileToEnd(const std::string& path) {
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
     if (!content.nul_found_) {
-      const void* nul = std::memchr(at, '\0', static_cast<std::size_t>(got));
+      const char* const nul = static_cast<const char*>(
+          std::memchr(at, '\0', static_cast<std::size_t>(got)));
+      const char* const base = static_cast<const char*>(buffer.data());
       content.nul_found_ = nul != nullptr;
-      const std::size_t chunk_start = length - static_cast<std::size_t>(got);
       content.text_length_ =
-          nul == nullptr ? length
-                         : chunk_start + static_cast<std::size_t>(
-                                             static_cast<const char*>(nul) - at);
+          nul == nullptr ? length : static_cast<std::size_t>(nul - base);
     }
     CheckPendingSignal();
   }
