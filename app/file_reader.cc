@@ -19,9 +19,10 @@
 namespace {
 
 // The most one read asks for. Between reads a pending interrupt is raised;
-// a chunk from the page cache, with the fresh pages it fills, takes about a
-// millisecond, and far more on a loaded machine.
-constexpr std::size_t kChunkBytes = std::size_t{4} << 20;
+// a chunk from the page cache, with the fresh pages it fills, takes well
+// under a millisecond, and far more on a loaded machine. A chunk this size
+// is still in the processor's cache when it is searched for a NUL.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 // The first buffer for a file whose length is not known beforehand (a pipe,
 // or a file under /proc that reports 0).
@@ -91,10 +92,10 @@ FileContent ReadFileToEnd(const std::string& path) {
   // The reported length is only a guess. One byte more than it leaves room
   // for the read that finds the end, so a file that keeps its length is
   // read without growing the buffer.
-  const std::size_t guess =
-      S_ISREG(status.st_mode) && status.st_size > 0
-          ? static_cast<std::size_t>(status.st_size) + 1
-          : kUnknownLengthGuess;
+  const bool length_known = S_ISREG(status.st_mode) && status.st_size > 0;
+  const std::size_t guess = length_known
+                                ? static_cast<std::size_t>(status.st_size) + 1
+                                : kUnknownLengthGuess;
   FileContent content;
   AnonymousMapping& buffer = content.buffer_;
   if (!buffer.Map(guess)) RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
@@ -107,13 +108,24 @@ FileContent ReadFileToEnd(const std::string& path) {
         RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
     }
     const std::size_t room = buffer.size() - length;
+    const std::size_t ask = room < kChunkBytes ? room : kChunkBytes;
+    // The pages a read fills are made present beforehand, in one call, when
+    // the file has told its length and so will fill them; the read then
+    // takes no fault per page.
+    if (length_known) buffer.Prefault(length, ask);
     char* const at = static_cast<char*>(buffer.data()) + length;
-    const ssize_t got = RetryInterrupted([&] {
-      return ::read(fd, at, room < kChunkBytes ? room : kChunkBytes);
-    });
+    const ssize_t got = RetryInterrupted([&] { return ::read(fd, at, ask); });
     if (got < 0) RaiseOpenError(path, errno);
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
+    if (!content.nul_found_) {
+      const char* const nul = static_cast<const char*>(
+          std::memchr(at, '\0', static_cast<std::size_t>(got)));
+      const char* const base = static_cast<const char*>(buffer.data());
+      content.nul_found_ = nul != nullptr;
+      content.text_length_ =
+          nul == nullptr ? length : static_cast<std::size_t>(nul - base);
+    }
     CheckPendingSignal();
   }
   return content;

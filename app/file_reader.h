@@ -13,12 +13,20 @@ class FileContent {
   std::string_view bytes() const {
     return {static_cast<const char*>(buffer_.data()), length_};
   }
+  // The bytes before the first NUL, or all of them when there is none. The
+  // NUL is searched for in each chunk as it arrives, while the chunk is
+  // still in the cache.
+  std::string_view text() const {
+    return {static_cast<const char*>(buffer_.data()), text_length_};
+  }
 
  private:
   friend FileContent ReadFileToEnd(const std::string& path);
 
   AnonymousMapping buffer_;  // at least length_ bytes
   std::size_t length_ = 0;
+  std::size_t text_length_ = 0;
+  bool nul_found_ = false;
 };
 
 // Reads the file at `path` until the system reports its end, whatever

@@ -19,8 +19,12 @@
 class TStringList {
  public:
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  // Raises EStringListError for an index outside 0 .. Count() - 1.
-  std::string_view Get(int32_t index) const;
+  // Raises EStringListError for an index outside 0 .. Count() - 1. Inline,
+  // as every field of an equation file is taken through it.
+  std::string_view Get(int32_t index) const {
+    if (index < 0 || index >= Count()) RaiseIndexError(index);
+    return items_[static_cast<size_t>(index)];
+  }
 
   // Removes the items and the bytes made for them; held content stays.
   void Clear() {
@@ -38,6 +42,8 @@ class TStringList {
   void Hold(FileContent content) { content_ = std::move(content); }
 
  private:
+  [[noreturn]] static void RaiseIndexError(int32_t index);
+
   std::vector<std::string_view> items_;
   // A deque never moves its elements, so views of them stay valid.
   std::deque<std::string> made_;

@@ -57,44 +57,56 @@ inline const char* FindFieldEnd(const char* p, const char* end) {
   return p;
 }
 
-// Finds the ends of the plain fields of one line as FindFieldEnd does, but
-// tests 64 bytes at a time and keeps the result, so that the several fields
-// such a stretch holds are found from one test. Near the end of the line,
-// where fewer than 64 bytes remain, it hands over to FindFieldEnd.
-class FieldEndFinder {
- public:
-  FieldEndFinder(const char* begin, const char* end)
-      : window_(begin), end_(end) {}
-
-  const char* Find(const char* p) {
-    for (;;) {
-      const size_t offset = static_cast<size_t>(p - window_);
-      if (!loaded_ || offset >= 64) {
-        if (end_ - p < 64) return FindFieldEnd(p, end_);
-        Load(p);
-        continue;
-      }
-      const uint64_t rest = mask_ >> offset;
-      if (rest != 0) return p + __builtin_ctzll(rest);
-      p = window_ + 64;
+// The bits of the 64 bytes at p, one for each byte, first byte lowest:
+// `ends` for the bytes that end a plain field (blanks and commas), `lone`
+// for the commas behind which, within the 64 bytes, the next plain field
+// starts at once (a byte that is neither blank, comma nor double quote).
+struct StretchBits {
+  explicit StretchBits(const char* p) {
+    uint64_t commas = 0, quotes = 0;
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const auto bits = [&bytes](char c) {
+        return static_cast<uint64_t>(static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))));
+      };
+      ends |= static_cast<uint64_t>(FieldEndBits(p + 16 * i)) << (16 * i);
+      commas |= bits(',') << (16 * i);
+      quotes |= bits('"') << (16 * i);
     }
+    // The last byte's follower lies outside: that comma is never lone.
+    lone = commas & ~((ends | quotes) >> 1) & ~(uint64_t{1} << 63);
   }
 
- private:
-  // One bit for each of the 64 bytes at `at`: set for a blank or a comma.
-  void Load(const char* at) {
-    window_ = at;
-    mask_ = 0;
-    for (int i = 0; i < 4; ++i)
-      mask_ |= static_cast<uint64_t>(FieldEndBits(at + 16 * i)) << (16 * i);
-    loaded_ = true;
-  }
-
-  const char* window_;
-  const char* const end_;
-  uint64_t mask_ = 0;
-  bool loaded_ = false;
+  uint64_t ends = 0;
+  uint64_t lone;
 };
+
+// Adds the plain field at p, and the plain fields behind it for as long as
+// lone commas separate them, to `fields`; returns where the last one ends.
+// A line of single commas between plain fields is thus split 64 bytes at a
+// time, from the bits of each stretch, without a further look at its bytes.
+// The last 64 bytes or fewer of the line are searched by FindFieldEnd.
+const char* TakePlainFields(const char* p, const char* end,
+                            TStringList& fields) {
+  const char* start = p;  // of the field being read; [start, p) has no end
+  while (end - p >= 64) {
+    const StretchBits bits(p);
+    for (uint64_t rest = bits.ends; rest != 0; rest &= rest - 1) {
+      const int at = __builtin_ctzll(rest);
+      const char* const stop = p + at;
+      fields.Add(std::string_view(start, static_cast<size_t>(stop - start)));
+      if (((bits.lone >> at) & 1) == 0) return stop;
+      start = stop + 1;
+    }
+    p += 64;
+  }
+  const char* const stop = FindFieldEnd(p, end);
+  fields.Add(std::string_view(start, static_cast<size_t>(stop - start)));
+  return stop;
+}
 
 // ---------------------------------------------------------------------------
 // Loading
@@ -108,16 +120,16 @@ inline const char* FindByte(const char* from, const char* end, char byte) {
 // Appends the lines of `text` (which holds no NUL) to `lines`. LF, CR and
 // CR LF each end one line; an unterminated last line counts.
 void SplitLines(const char* text, const char* end, TStringList& lines) {
-  // The next CR and LF at or behind p are remembered between lines, so that
-  // a file using only one kind of line end is still scanned once.
+  // The next LF is remembered between lines, so that a file without LF is
+  // searched for it once. A CR is searched for only up to that LF: in a
+  // file of LF line ends the search passes over a line that the search for
+  // its LF has just brought into the cache.
   const char* p = text;
   const char* next_lf = FindByte(p, end, '\n');
-  const char* next_cr = FindByte(p, end, '\r');
   while (p < end) {
     CheckPendingSignal();
     if (next_lf < p) next_lf = FindByte(p, end, '\n');
-    if (next_cr < p) next_cr = FindByte(p, end, '\r');
-    const char* stop = next_lf < next_cr ? next_lf : next_cr;
+    const char* const stop = FindByte(p, next_lf, '\r');
     lines.Add(std::string_view(p, static_cast<size_t>(stop - p)));
     p = stop;
     if (p < end && *p == '\r') ++p;
@@ -223,10 +235,53 @@ class FastDigitValue {
   long double value_ = 0;
 };
 
+// Eight bytes, first byte lowest: whether each is "0" .. "9".
+inline bool AllDigits(uint64_t chunk) {
+  constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+  constexpr uint64_t kSix = 0x0606060606060606;
+  constexpr uint64_t kThrees = 0x3333333333333333;
+  return ((chunk & kHighNibbles) | (((chunk + kSix) & kHighNibbles) >> 4)) ==
+         kThrees;
+}
+
+// Their value as eight decimal digits, the first byte the highest.
+inline uint64_t EightDigitValue(uint64_t chunk) {
+  chunk -= 0x3030303030303030;
+  chunk = chunk * 10 + (chunk >> 8);  // pairs
+  return (((chunk & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+          (((chunk >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+         32;
+}
+
+// Sixteen bytes at p: whether each is "0" .. "9", and if so their value as
+// sixteen decimal digits, the first byte the highest. Pairs, then fours,
+// then eights of digits are formed by multiplying and adding neighbouring
+// 16-bit lanes.
+inline bool SixteenDigitValue(const char* p, uint64_t& value) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  // A digit less "0" is 0 .. 9 as an unsigned byte; any other byte is more.
+  const __m128i is_digit =
+      _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
+  if (_mm_movemask_epi8(is_digit) != 0xFFFF) return false;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ten_one = _mm_set1_epi32(0x1000A);  // lanes 10, 1
+  const __m128i pairs =
+      _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), ten_one),
+                      _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), ten_one));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x10064));
+  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours),
+                                        _mm_set1_epi32(0x12710));
+  const uint64_t both = static_cast<uint64_t>(_mm_cvtsi128_si64(eights));
+  value = (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
+  return true;
+}
+
 // The value of a number of at most 19 digits in all (leading zeros
-// included), the usual case: then every digit is significant to
-// FastDigitValue's integer, which holds them all, so the integer alone is
-// the value. Eight digits are taken at a time while eight remain.
+// included), as most numbers with an exponent have: then every digit is
+// significant to FastDigitValue's integer, which holds them all, so the
+// integer alone is the value. Eight digits are taken at a time while eight
+// remain.
 class ShortDigitValue {
  public:
   static constexpr int kMaxDigits = 19;
@@ -251,23 +306,6 @@ class ShortDigitValue {
   long double Value() const { return static_cast<long double>(integer_); }
 
  private:
-  // Eight bytes, first byte lowest: whether each is "0" .. "9".
-  static bool AllDigits(uint64_t chunk) {
-    constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
-    constexpr uint64_t kSix = 0x0606060606060606;
-    constexpr uint64_t kThrees = 0x3333333333333333;
-    return ((chunk & kHighNibbles) |
-            (((chunk + kSix) & kHighNibbles) >> 4)) == kThrees;
-  }
-  // Their value as eight decimal digits, the first byte the highest.
-  static uint64_t EightDigitValue(uint64_t chunk) {
-    chunk -= 0x3030303030303030;
-    chunk = chunk * 10 + (chunk >> 8);  // pairs
-    return (((chunk & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-            (((chunk >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
-           32;
-  }
-
   uint64_t integer_ = 0;
   int count_ = 0;
 };
@@ -309,6 +347,76 @@ bool ParseReal(std::string_view field, double& value) {
   return FinishReal(digits.Value(), syntax, value);
 }
 
+// Reads the usual number of an equation file in one short pass: an
+// optional sign, integer digits, and optionally the separator with
+// fraction digits to the very end of the field, at most 19 digits in all
+// and one at least. Such a number needs no exponent, is exact as a 64-bit
+// integer, is scaled by one division by at most 10^19 and lies well within
+// the double range, so it is accepted whatever its digits. Returns false,
+// leaving `value` unchanged, for any other field, to be read by the
+// general rules.
+[[gnu::always_inline]] inline bool ReadUsualReal(std::string_view field,
+                                                 double& value) {
+  constexpr std::ptrdiff_t kMaxDigits = 19;
+  const char* p = field.data();
+  const char* const end = p + field.size();
+  // Spaces in front are skipped by the general rules, even when the space
+  // is the separator.
+  if (p == end || *p == ' ') return false;
+  bool negative = false;
+  if (*p == '-' || *p == '+') {
+    negative = *p == '-';
+    ++p;
+  }
+  const char* const number_start = p;
+  // Integer parts are short in the usual file: digit by digit.
+  uint64_t integer = 0;
+  for (; p < end && IsDigit(*p); ++p) integer = integer * 10 + DigitValue(*p);
+  std::ptrdiff_t fraction_digits = 0;
+  if (p < end && *p == DecimalSeparator()) {
+    ++p;
+    fraction_digits = end - p;
+    // Every byte left must be a digit, and the digits must fit.
+    if ((p - 1 - number_start) + fraction_digits > kMaxDigits) return false;
+    uint64_t block;
+    if (end - p >= 16) {
+      if (!SixteenDigitValue(p, block)) return false;
+      integer = integer * 10000000000000000 + block;
+      p += 16;
+    }
+    if (end - p >= 8) {
+      std::memcpy(&block, p, sizeof block);
+      if (!AllDigits(block)) return false;
+      integer = integer * 100000000 + EightDigitValue(block);
+      p += 8;
+    }
+    for (; p < end; ++p) {
+      if (!IsDigit(*p)) return false;
+      integer = integer * 10 + DigitValue(*p);
+    }
+  } else if (p != end || p - number_start > kMaxDigits) {
+    return false;
+  }
+  if (end == number_start) return false;  // "+" and "-" are no numbers
+  long double v = ScaleBySmallPowerOfTen(static_cast<long double>(integer),
+                                         -static_cast<int>(fraction_digits));
+  if (negative) v = -v;
+  value = static_cast<double>(v);
+  return true;
+}
+
+// Reads a field that is no usual number by the general rules. Out of line,
+// so that the usual number's reading needs no registers saved.
+[[gnu::noinline]] bool ReadAnyReal(std::string_view field, double& value) {
+  // A number with at most 19 digits is read in one pass; a longer one is
+  // read again, digit by digit.
+  RealSyntax syntax;
+  ShortDigitValue digits;
+  if (!ScanReal(field, DecimalSeparator(), syntax, digits)) return false;
+  if (digits.Fits()) return FinishReal(digits.Value(), syntax, value);
+  return ParseReal<FastDigitValue>(field, value);
+}
+
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -325,7 +433,8 @@ void LoadLines(const std::string& path, TStringList& lines) {
   // the content moves no byte.
   FileContent content = ReadFileToEnd(path);
   TStringList result;
-  SplitContent(content.bytes(), result);
+  const std::string_view text = content.text();
+  if (!text.empty()) SplitLines(text.data(), text.data() + text.size(), result);
   result.Hold(std::move(content));
   lines = std::move(result);
 }
@@ -344,7 +453,6 @@ void SplitFields(std::string_view line, TStringList& fields) {
   fields.Clear();
   const char* p = line.data();
   const char* const end = p + line.size();
-  FieldEndFinder field_ends(p, end);
   while (p < end && IsBlank(*p)) ++p;
   while (p < end) {
     if (*p == '"') {
@@ -376,9 +484,7 @@ void SplitFields(std::string_view line, TStringList& fields) {
         p = quote < end ? quote + 1 : end;
       }
     } else {
-      const char* const stop = field_ends.Find(p);
-      fields.Add(std::string_view(p, static_cast<size_t>(stop - p)));
-      p = stop;
+      p = TakePlainFields(p, end, fields);
     }
     while (p < end && IsBlank(*p)) ++p;
     if (p < end && *p == ',') {
@@ -425,13 +531,8 @@ int32_t ParseInteger(std::string_view field, int32_t default_value) {
 }
 
 bool TryParseReal(std::string_view field, double& value) {
-  // Most numbers have at most 19 digits and are read in one pass; a longer
-  // one is read again, digit by digit.
-  RealSyntax syntax;
-  ShortDigitValue digits;
-  if (!ScanReal(field, DecimalSeparator(), syntax, digits)) return false;
-  if (digits.Fits()) return FinishReal(digits.Value(), syntax, value);
-  return ParseReal<FastDigitValue>(field, value);
+  if (ReadUsualReal(field, value)) return true;
+  return ReadAnyReal(field, value);
 }
 
 bool TryParseRealPlain(std::string_view field, double& value) {

@@ -32,10 +32,8 @@ TMatrix::TMatrix(int32_t rows, int32_t cols)
       FRows(AtLeastOne(rows)),
       FCols(AtLeastOne(cols)) {}
 
-void TMatrix::SetElement(int32_t row, int32_t col, double value) {
-  if (row < 0 || row >= FRows || col < 0 || col >= FCols)
-    Raise(ERangeError(FormatMessage(kMatrixRangeText, {row, col})));
-  FData[row][col] = value;
+void TMatrix::RaiseRangeError(int32_t row, int32_t col) {
+  Raise(ERangeError(FormatMessage(kMatrixRangeText, {row, col})));
 }
 
 TVector::TVector(int32_t size)

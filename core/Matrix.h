@@ -26,14 +26,22 @@ class TMatrix {
   TMatrix& operator=(const TMatrix&) = delete;
 
   // Stores `value` at (row, col); raises ERangeError and leaves the matrix
-  // unchanged when either index is out of range.
-  void SetElement(int32_t row, int32_t col, double value);
+  // unchanged when either index is out of range. Inline, as the reading of
+  // an equation file stores every element through it.
+  void SetElement(int32_t row, int32_t col, double value) {
+    if (row < 0 || row >= FRows || col < 0 || col >= FCols)
+      RaiseRangeError(row, col);
+    FData[row][col] = value;
+  }
 
   // Rows of FCols doubles each; FData[i][j] is element (i, j). Read and
   // written directly, without range tests, by Solve and Eliminate.
   RowTable FData;
   int32_t FRows;
   int32_t FCols;
+
+ private:
+  [[noreturn]] static void RaiseRangeError(int32_t row, int32_t col);
 };
 
 class TVector {

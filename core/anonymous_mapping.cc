@@ -1,6 +1,7 @@
 #include "core/anonymous_mapping.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,17 @@ bool AnonymousMapping::Map(std::size_t bytes) {
   data_ = block;
   size_ = bytes;
   return true;
+}
+
+void AnonymousMapping::Prefault(std::size_t offset, std::size_t bytes) {
+  if (data_ == nullptr || on_heap_ || bytes == 0) return;
+  // The range widened to whole pages; a mapping starts on a page boundary.
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t first = offset & ~(page - 1);
+  const std::size_t last = offset + bytes < size_ ? offset + bytes : size_;
+  if (first >= last) return;
+  ::madvise(static_cast<char*>(data_) + first, last - first,
+            MADV_POPULATE_WRITE);
 }
 
 bool AnonymousMapping::Resize(std::size_t bytes) {

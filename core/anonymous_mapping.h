@@ -29,6 +29,12 @@ class AnonymousMapping {
   // Returns false, leaving the mapping as it was, when the system refuses.
   bool Resize(std::size_t bytes);
 
+  // Makes the pages that hold bytes [offset, offset + bytes) present and
+  // writable now, with one system call instead of a fault for each page,
+  // for a range the caller is about to fill. Does nothing for a block from
+  // the heap, or where the system lacks the call.
+  void Prefault(std::size_t offset, std::size_t bytes);
+
   void* data() const { return data_; }
   std::size_t size() const { return size_; }
 

@@ -1,5 +1,7 @@
-// Numbers read the same through the fast path and the plain extended loop,
-// with "." and with "," as decimal separator; integers never fail.
+// Numbers read the same through the fast paths and the plain extended loop,
+// with "." and "," as decimal separator and with the input's first byte as
+// one (so that a separator that is also a space, a sign, a digit or the
+// exponent letter is tried); integers never fail.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view field(reinterpret_cast<const char*>(data), size);
   ParseInteger(field, 1);
-  for (char separator : {'.', ','}) {
+  const char own = size > 0 ? static_cast<char>(data[0]) : '.';
+  for (char separator : {'.', ',', own}) {
     SetDecimalSeparator(separator);
     double fast = 7.0, plain = 7.0;
     ParseOutcome fast_outcome = ReadReal(TryParseReal, field, fast);

@@ -48,10 +48,7 @@ std::vector<std::string> PlainFields(std::string_view line) {
   return fields;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view line(reinterpret_cast<const char*>(data), size);
+void CheckLine(std::string_view line) {
   TStringList fields;
   SplitFields(line, fields);
   const std::vector<std::string> plain = PlainFields(line);
@@ -65,6 +62,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : field) {
       if (c == ',' || IsBlank(c)) std::abort();
     }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  CheckLine(input);
+  // Lines of 64 bytes and more are split a stretch of 64 bytes at a time:
+  // a short input is also tried repeated to 130 bytes at least, which
+  // takes it through that way too, its bytes at shifting places.
+  if (size > 0 && size < 130) {
+    std::string repeated;
+    while (repeated.size() < 130) repeated.append(input);
+    CheckLine(repeated);
   }
   return 0;
 }

@@ -1,7 +1,11 @@
 #include "core/anonymous_mapping.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +47,62 @@ TEST(AnonymousMapping, ResizingKeepsTheContentAcrossEverySize) {
           << from << " to " << to;
     }
   }
+}
+
+// Which pages of a mapping are resident, one flag for each page.
+std::vector<bool> ResidentPages(const AnonymousMapping& block) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> flags((block.size() + page - 1) / page);
+  if (mincore(block.data(), block.size(), flags.data()) != 0) return {};
+  std::vector<bool> resident;
+  for (unsigned char flag : flags) resident.push_back((flag & 1) != 0);
+  return resident;
+}
+
+// Prefaulting makes exactly the pages of the range resident (the range
+// widened to whole pages, cut at the end of the mapping) and changes no
+// byte; for a block from the heap it does nothing.
+TEST(AnonymousMapping, PrefaultMakesTheRangesPagesPresentAndKeepsTheBytes) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  {
+    AnonymousMapping probe;
+    ASSERT_TRUE(probe.Map(16 * page));
+    if (madvise(probe.data(), page, MADV_POPULATE_WRITE) != 0)
+      GTEST_SKIP() << "the system cannot prefault (before Linux 5.14)";
+  }
+  struct Case {
+    std::size_t offset, bytes;
+    std::size_t first_page, end_page;  // the pages expected resident
+  };
+  const Case cases[] = {
+      {0, 1, 0, 1},
+      {page + 5, 2 * page, 1, 4},
+      {3 * page, page, 3, 4},
+      {15 * page + 1, 10 * page, 15, 16},  // cut at the end
+      {16 * page, page, 0, 0},             // wholly beyond: nothing
+      {4 * page, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset << " + " << c.bytes);
+    AnonymousMapping block;
+    ASSERT_TRUE(block.Map(16 * page));  // too small to be given huge pages
+    block.Prefault(c.offset, c.bytes);
+    const std::vector<bool> resident = ResidentPages(block);
+    ASSERT_EQ(resident.size(), 16u);
+    for (std::size_t i = 0; i < resident.size(); ++i)
+      EXPECT_EQ(resident[i], i >= c.first_page && i < c.end_page) << i;
+    EXPECT_TRUE(HoldsPatternThenZeros(block, 0));
+  }
+  AnonymousMapping filled;
+  ASSERT_TRUE(filled.Map(20 * page));
+  Fill(filled, 5 * page + 3);
+  filled.Prefault(0, 20 * page);
+  EXPECT_TRUE(HoldsPatternThenZeros(filled, 5 * page + 3));
+  AnonymousMapping small;
+  ASSERT_TRUE(small.Map(100));
+  Fill(small, 100);
+  small.Prefault(0, 100);
+  EXPECT_TRUE(HoldsPatternThenZeros(small, 100));
 }
 
 TEST(AnonymousMapping, MovedBlocksAreReleasedOnce) {

@@ -47,7 +47,36 @@ TEST(ReadFileToEnd, PipesOfEveryLengthAroundTheFirstGuessAreReadWhole) {
     writer.join();
     close(ends[0]);
     EXPECT_TRUE(content.bytes() == bytes);
+    EXPECT_TRUE(content.text() == bytes);  // no NUL among them
   }
+}
+
+// The text ends at the first NUL, whichever read brought it: the first
+// byte, either side of the boundary between reads of 1 MiB, deep in the
+// file, the last byte; a later NUL changes nothing.
+TEST(ReadFileToEnd, TextEndsAtTheFirstNulWhicheverReadBringsIt) {
+  const size_t length = (3 << 20) + 5;
+  const size_t mib = size_t{1} << 20;
+  const std::string path = testing::TempDir() + "file_reader_nul";
+  for (size_t nul : {length, size_t{0}, size_t{1}, mib - 1, mib, 2 * mib + 3,
+                     length - 1}) {
+    SCOPED_TRACE(nul);
+    std::string bytes(length, 'x');
+    for (size_t i = 0; i < length; i += 61) bytes[i] = '\n';
+    if (nul < length) bytes[nul] = '\0';
+    if (nul + 2 < length) bytes[nul + 2] = '\0';
+    {
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(write(fd, bytes.data(), length), static_cast<ssize_t>(length));
+      close(fd);
+    }
+    const FileContent content = ReadFileToEnd(path);
+    EXPECT_TRUE(content.bytes() == bytes);
+    EXPECT_EQ(content.text().size(), nul);
+    EXPECT_TRUE(content.text() == std::string_view(bytes).substr(0, nul));
+  }
+  unlink(path.c_str());
 }
 
 TEST(ReadFileToEnd, FileHoldingLessThanItsReportedLengthGivesWhatItHolds) {

@@ -449,6 +449,61 @@ TEST(TryParseRealFastPath, AgreesWithThePlainLoopAroundTheDigitHandOver) {
   EXPECT_GT(accepted, compared / 3);
 }
 
+// The usual number of an equation file (sign, digits, separator, digits to
+// the end) has a reading of its own that takes sixteen, eight and single
+// fraction digits. Every split of up to 21 integer and 21 fraction digits,
+// around the 19 that fit, must read as the plain loop reads it; so must the
+// same fields with one byte that is no digit at each place behind the
+// separator, and fields with a separator that is also a space, a digit, a
+// sign or the exponent letter.
+TEST(TryParseRealFastPath, UsualNumbersAgreeWithThePlainLoopInEveryShape) {
+  std::mt19937_64 random(17);
+  auto digits = [&random](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  const std::string strays[] = {"x", "/", ":", "\xFA", " ", "e"};
+  int compared = 0, accepted = 0;
+  for (char separator : {'.', ',', ' ', '0', 'e', '-'}) {
+    SeparatorScope scope(separator);
+    for (const char* sign : {"", "-", "+", " ", " -"}) {
+      for (int integer_digits = 0; integer_digits <= 21; ++integer_digits) {
+        const std::string integer = sign + digits(integer_digits);
+        std::vector<std::string> fields = {integer};
+        for (int fraction_digits = 0; fraction_digits <= 21;
+             ++fraction_digits) {
+          const std::string number =
+              integer + separator + digits(fraction_digits);
+          fields.push_back(number);
+          for (int place = 0; place < fraction_digits; ++place) {
+            std::string broken = number;
+            broken[number.size() - fraction_digits + place] =
+                strays[random() % std::size(strays)][0];
+            fields.push_back(broken);
+          }
+        }
+        for (const std::string& field : fields) {
+          double fast = 0.5, plain = 0.5;
+          const ParseOutcome fast_outcome =
+              ReadReal(&TryParseReal, field, fast);
+          const ParseOutcome plain_outcome =
+              ReadReal(&TryParseRealPlain, field, plain);
+          ASSERT_EQ(fast_outcome, plain_outcome)
+              << "'" << field << "' with separator '" << separator << "'";
+          ASSERT_EQ(Bits(fast), Bits(plain))
+              << "'" << field << "' with separator '" << separator << "'";
+          ++compared;
+          if (fast_outcome == ParseOutcome::kAccepted) ++accepted;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 100000);
+  EXPECT_GT(accepted, compared / 10);
+}
+
 // ---------------------------------------------------------------------------
 // Lines and fields are views into the bytes they come from: none may read
 // past the end of those bytes, stop short at a NUL or a lone CR, or lose
@@ -519,7 +574,9 @@ TEST(TextRulesViews, LinesAndFieldsEndWhereTheirBytesEnd) {
 }
 
 TEST(TextRulesViews, NumbersEndWhereTheirFieldEnds) {
-  for (const char* text : {"1.5e3", "-2", "7.", "1e", " 3 "}) {
+  for (const char* text : {"1.5e3", "-2", "7.", "1e", " 3 ",
+                           "-0.11839290282890590", "1234.5678901234567",
+                           "12.345678"}) {
     SCOPED_TRACE(text);
     const BytesBeforeAGuardPage bytes(text);
     double guarded = 0, plain = 0;
@@ -581,6 +638,53 @@ TEST(TextRulesViews, EveryFieldEndIsFoundWhereverItFalls) {
       expected.push_back(field);
     }
     line.append(random() % 3, ' ');
+    BytesBeforeAGuardPage bytes(line);
+    TStringList fields;
+    SplitFields(bytes.view(), fields);
+    ASSERT_EQ(Items(fields), expected) << line;
+  }
+}
+
+// Long lines of plain and quoted fields (holding commas, blanks and paired
+// quotes) between single commas, blanks and double commas, so that a comma
+// followed by a quote, a blank or another comma falls at every place of a
+// stretch of 64 bytes, its last byte included.
+TEST(TextRulesViews, QuotedFieldsBehindCommasAreFoundWhereverTheyFall) {
+  std::mt19937_64 random(6464);
+  const std::string plain_bytes = "0123456789.-+eE\"\x7f";
+  const std::string quoted_bytes = "0123456789, \t\"";
+  for (int i = 0; i < 400; ++i) {
+    Strings expected;
+    std::string line;
+    const int count = 1 + static_cast<int>(random() % 60);
+    for (int f = 0; f < count; ++f) {
+      if (f > 0) {
+        switch (random() % 5) {
+          case 0: line += ' '; break;
+          case 1: line += ",,"; expected.push_back(""); break;
+          case 2: line += ", "; break;
+          default: line += ','; break;
+        }
+      }
+      std::string field;
+      const size_t length = random() % 40;
+      if (random() % 3 == 0) {
+        line += '"';
+        for (size_t b = 0; b < length; ++b) {
+          const char c = quoted_bytes[random() % quoted_bytes.size()];
+          field += c;
+          line += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        line += '"';
+      } else {
+        while (field.size() < length + 1) {
+          const char c = plain_bytes[random() % plain_bytes.size()];
+          if (!(field.empty() && c == '"')) field += c;
+        }
+        line += field;
+      }
+      expected.push_back(field);
+    }
     BytesBeforeAGuardPage bytes(line);
     TStringList fields;
     SplitFields(bytes.view(), fields);
