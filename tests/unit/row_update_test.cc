@@ -388,6 +388,22 @@ TEST(RowUpdateTest, OverflowThreshold) {
   cases.push_back({0x1.fffffffffffffp1019, 0x1.fffffffffffffp1019, 1.0, -1.0});
   cases.push_back({0x1p1023, 0x1p1023, 1.0, -1.0});
   cases.push_back({0x1p1023, 0x1p1023, 1.0, 1.0});
+  // a - q within 2^968 of the overflow threshold 2^1024 - 2^970, with a
+  // large quotient q = f b / p whose pivot has no exact reciprocal: the low
+  // parts of the quotient decide on which side a - q lies.
+  Operands draw(17);
+  for (int i = 0; i < 40000; ++i) {
+    const long double threshold = DBL_MAX + 0x1p970L;
+    const long double target = threshold + draw.Between(-64, 64) * 0x1p962L;
+    const double pivot = draw.Typical(-3, 3);
+    const double factor = draw.Typical(-3, 3);
+    const double q = -std::ldexp(draw.Significand(), draw.Between(1016, 1018));
+    const double b = static_cast<double>(q * static_cast<long double>(pivot) /
+                                         factor);
+    const double a = static_cast<double>(target + q);
+    const double sign = draw.Sign(1.0);
+    cases.push_back({sign * a, sign * b, factor, pivot});
+  }
   ExpectSameAsX87(cases);
 }
 
