@@ -1,9 +1,12 @@
 #include "core/Matrix.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
@@ -87,18 +90,64 @@ std::unique_ptr<TVector> TSimultaneousEquations::Solve() const {
 }
 
 bool Eliminate(TMatrix& matrix) {
-  return EliminateWith(matrix, FastestRowUpdate());
+  // Blocks of steps pay for their shorter panel rows (taken by the x87
+  // unit) by bringing each row from memory once for several updates, which
+  // counts only where the rows no longer stay in the second-level cache:
+  // measured on systems of 200 to 2000 unknowns, 4 steps a block beat 1, 8,
+  // 16 and 32 above 1 MiB of elements, 1 step was best below.
+  constexpr std::size_t kCachedBytes = std::size_t{1} << 20;
+  const std::size_t bytes = sizeof(double) *
+                            static_cast<std::size_t>(matrix.FRows) *
+                            static_cast<std::size_t>(matrix.FCols);
+  return EliminateWith(matrix, FastestRowUpdate(), bytes > kCachedBytes ? 4 : 1);
 }
 
-bool EliminateWith(TMatrix& matrix, RowUpdate update_row) {
-  const int32_t row_count = matrix.FRows;
-  const int32_t col_count = matrix.FCols;
-  // The table itself stays put; only the pointers in it are exchanged.
-  double* const* rows = matrix.FData.rows();
-  // Only overflows of this elimination's own stores may count.
-  ClearFpuFlags();
+namespace {
 
-  for (int32_t k = 0; k < row_count; ++k) {
+// What a block of pivot steps keeps between its passes: per row the factor
+// of each step (rows exchanged by a step exchange their factors too), per
+// step its pivot and the pivot row's part to the right of the block as it
+// stood at that step, and the survey of that part.
+class BlockRecord {
+ public:
+  BlockRecord(int32_t row_count, int32_t col_count, int32_t block_steps)
+      : block_steps_(block_steps),
+        col_count_(col_count),
+        factors_(row_count * block_steps, sizeof(double)),
+        pivots_(block_steps, sizeof(double)),
+        parts_(block_steps * col_count, sizeof(double)),
+        steps_(block_steps, sizeof(PivotStep)) {}
+
+  double& factor(int32_t row, int32_t step) const {
+    return factors_[static_cast<std::size_t>(row) * block_steps_ + step];
+  }
+  void SwapFactors(int32_t row, int32_t other, int32_t steps) const {
+    for (int32_t i = 0; i < steps; ++i)
+      std::swap(factor(row, i), factor(other, i));
+  }
+  double& pivot(int32_t step) const { return pivots_[step]; }
+  double* part(int32_t step) const {
+    return &parts_[static_cast<std::size_t>(step) * col_count_];
+  }
+  PivotStep& step(int32_t step) const { return steps_[step]; }
+
+ private:
+  int32_t block_steps_;
+  int32_t col_count_;
+  ZeroedBlock<double> factors_;
+  ZeroedBlock<double> pivots_;
+  ZeroedBlock<double> parts_;
+  ZeroedBlock<PivotStep> steps_;
+};
+
+// Steps first .. end - 1 on the panel, columns first .. end - 1: the pivot
+// search, the exchange of rows, each row's factor and the update of its
+// panel columns. Returns the first step that finds no nonzero pivot, or end.
+int32_t EliminatePanel(TMatrix& matrix, int32_t first, int32_t end,
+                       RowUpdate update_row, BlockRecord& record) {
+  const int32_t row_count = matrix.FRows;
+  double* const* rows = matrix.FData.rows();
+  for (int32_t k = first; k < end; ++k) {
     // Partial pivoting: the uppermost row of greatest magnitude in column k.
     int32_t pivot_index = k;
     double best = std::fabs(rows[k][k]);
@@ -109,32 +158,91 @@ bool EliminateWith(TMatrix& matrix, RowUpdate update_row) {
         pivot_index = r;
       }
     }
-    if (best == 0.0) return false;
-    if (pivot_index != k) matrix.FData.SwapRows(k, pivot_index);
+    if (best == 0.0) return k;
+    if (pivot_index != k) {
+      matrix.FData.SwapRows(k, pivot_index);
+      record.SwapFactors(k, pivot_index, k - first);
+    }
 
     const double* const pivot_row = rows[k];
-    const PivotStep step(pivot_row[k], pivot_row + k + 1, col_count - k - 1);
+    record.pivot(k - first) = pivot_row[k];
+    const int32_t count = end - k - 1;
+    const PivotStep step(pivot_row[k], pivot_row + k + 1, count);
     for (int32_t r = 0; r < row_count; ++r) {
-      // An interrupt is raised between rows: one check per row of col_count
-      // element updates costs nothing measurable, and a large system still
-      // answers within a row's work.
+      // An interrupt is raised between rows, here and in the later pass:
+      // a large system still answers within a row's work.
       CheckPendingSignal();
       if (r == k) continue;
       double* const row = rows[r];
       const double factor = row[k];
+      record.factor(r, k - first) = factor;
       if (factor == 0.0) continue;
       row[k] = +0.0;
-      // The hot loop: the product, quotient and difference each rounded in
-      // extended precision, the result rounded to double at the store.
-      update_row(row + k + 1, pivot_row + k + 1, col_count - k - 1, factor,
-                 step);
+      update_row(row + k + 1, pivot_row + k + 1, count, factor, step);
     }
+  }
+  return end;
+}
+
+// Steps first .. done - 1 on the columns from `right` on, every row taking
+// all of them in one visit. The pivot rows go first, in step order: each
+// one's part, as it stands when its own step comes, is kept for the other
+// rows, since later steps of the block change it.
+void UpdateRightPart(TMatrix& matrix, int32_t first, int32_t done,
+                     int32_t right, RowUpdate update_row,
+                     BlockRecord& record) {
+  const int32_t width = matrix.FCols - right;
+  if (width <= 0) return;
+  double* const* rows = matrix.FData.rows();
+  for (int32_t k = first; k < done; ++k) {
+    const int32_t i = k - first;
+    double* const part = record.part(i);
+    std::memcpy(part, rows[k] + right, sizeof(double) * width);
+    record.step(i) = PivotStep(record.pivot(i), part, width);
+    for (int32_t j = first; j < done; ++j) {
+      const double factor = record.factor(j, i);
+      if (j == k || factor == 0.0) continue;
+      CheckPendingSignal();
+      update_row(rows[j] + right, part, width, factor, record.step(i));
+    }
+  }
+  auto update_through_block = [&](int32_t r) {
+    CheckPendingSignal();
+    double* const row = rows[r] + right;
+    for (int32_t i = 0; i < done - first; ++i) {
+      const double factor = record.factor(r, i);
+      if (factor != 0.0)
+        update_row(row, record.part(i), width, factor, record.step(i));
+    }
+  };
+  for (int32_t r = 0; r < first; ++r) update_through_block(r);
+  for (int32_t r = done; r < matrix.FRows; ++r) update_through_block(r);
+}
+
+}  // namespace
+
+bool EliminateWith(TMatrix& matrix, RowUpdate update_row,
+                   int32_t block_steps) {
+  const int32_t row_count = matrix.FRows;
+  const int32_t steps = std::clamp(block_steps, 1, row_count);
+  BlockRecord record(row_count, matrix.FCols, steps);
+  // Only overflows of this elimination's own stores may count.
+  ClearFpuFlags();
+
+  for (int32_t first = 0; first < row_count; first += steps) {
+    const int32_t end = std::min(first + steps, row_count);
+    const int32_t done = EliminatePanel(matrix, first, end, update_row, record);
+    // A step that finds no pivot ends the elimination only once the steps
+    // before it are complete, so that an overflow they store is reported
+    // as it would be one step at a time.
+    UpdateRightPart(matrix, first, done, end, update_row, record);
     // A store beyond the double range is an overflow. The flag is tested
-    // once per pivot step rather than at every store: the step's rows read
-    // nothing but the pivot row and themselves, and the working matrix is
-    // discarded with the error, so raising here is the same as at the store.
+    // once per block rather than at every store: the block's updates read
+    // nothing but the matrix, and the working matrix is discarded with the
+    // error, so raising here is the same as at the store.
     if (FpuOverflowFlagSet()) [[unlikely]]
       RaiseSignalKind(ErrorKind::kOverflow, SIGFPE, CodeAddress());
+    if (done < end) return false;
   }
   return true;
 }

@@ -85,8 +85,14 @@ class TSimultaneousEquations {
 // FastestRowUpdate().
 bool Eliminate(TMatrix& matrix);
 
-// Eliminate with the given row update. Every row update gives the same bits,
-// so the outcome is Eliminate's whichever is passed.
-bool EliminateWith(TMatrix& matrix, RowUpdate update_row);
+// Eliminate with the given row update, in blocks of `block_steps`
+// consecutive pivot steps (1 or more): each block first finds its pivots
+// and factors on its own columns, then brings every row's columns to the
+// right of the block through all of the block's steps in one visit. Each
+// element still takes the same updates with the same operands in the same
+// order, and every row update gives the same bits, so the outcome is
+// Eliminate's whatever is passed. An overflow stored by a step is reported
+// even when a later step of its block finds no pivot.
+bool EliminateWith(TMatrix& matrix, RowUpdate update_row, int32_t block_steps);
 
 #endif  // CALC_MATRIX_CORE_MATRIX_H_

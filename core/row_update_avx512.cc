@@ -212,8 +212,6 @@ struct RowConstants {
   __m512d factor, pivot, reciprocal;
   // -(gh + gl) = -factor / pivot to about 2^-100, for the approximation.
   __m512d minus_ratio_high, minus_ratio_low;
-  // All lanes when the approximation cannot be used for this row.
-  __mmask8 always_exact;
   // The sign of factor / pivot, for products with a zero.
   __m512i quotient_sign;
   // The magnitudes of b for which ph and q1 lie in their safe ranges.
@@ -268,66 +266,93 @@ CALC_MATRIX_AVX512 __m512d ExactBlock(__m512d a, __m512d b,
   return Add(high, RoundToGrid(rest, GridConstant(high)));
 }
 
-// The lanes the vector arithmetic handles: a nonzero b that keeps the
-// products and quotients in their safe ranges, and |a| < 2^1020.
-CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
-                                             __mmask8 nonzero_b,
-                                             const RowConstants& row) {
+// The lanes of `lanes` whose b is nonzero and keeps the products and
+// quotients in their safe ranges; with kSafeB every b is known to.
+template <bool kSafeB>
+CALC_MATRIX_AVX512 inline __mmask8 SafeB(__m512d b, __mmask8 lanes,
+                                         const RowConstants& row) {
+  if constexpr (kSafeB) return lanes;
   const __m512d b_magnitude = Abs(b);
-  __mmask8 safe =
-      _mm512_mask_cmp_pd_mask(nonzero_b, b_magnitude, row.b_low, _CMP_GE_OQ);
-  safe = _mm512_mask_cmp_pd_mask(safe, b_magnitude, row.b_high, _CMP_LE_OQ);
-  return _mm512_mask_cmp_pd_mask(safe, Abs(a), _mm512_set1_pd(0x1p1020),
-                                 _CMP_LT_OQ);
+  const __mmask8 nonzero =
+      _mm512_mask_cmp_pd_mask(lanes, b, _mm512_setzero_pd(), _CMP_NEQ_UQ);
+  const __mmask8 above_low =
+      _mm512_mask_cmp_pd_mask(nonzero, b_magnitude, row.b_low, _CMP_GE_OQ);
+  return _mm512_mask_cmp_pd_mask(above_low, b_magnitude, row.b_high,
+                                 _CMP_LE_OQ);
 }
 
-// The result rounded from an approximation of a - f b / p, and in `near`
-// the lanes for which that is not proven to be the x87 result.
+// The lanes the exact method handles: a safe b and |a| < 2^1020.
+template <bool kSafeB>
+CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
+                                             __mmask8 lanes,
+                                             const RowConstants& row) {
+  return _mm512_mask_cmp_pd_mask(SafeB<kSafeB>(b, lanes, row), Abs(a),
+                                 _mm512_set1_pd(0x1p1020), _CMP_LT_OQ);
+}
+
+// The result rounded from an approximation of a - f b / p, and in
+// `certified` the lanes of `candidates` (lanes with a safe b) for which that
+// is proven to be the x87 result.
 //
 // With -(gh + gl) the row's -f / p to 2^-100, -(qh + ql) = b (-gh) + b (-gl)
 // is q = f b / p to 2^-99 (qh + qe = b gh exactly by FMA), (s, t) is the
-// exact sum of a and -qh, and y = s + RN(t - ql) lies within 2^-98 M of
-// Y = a - q, M = max(|a|, |q|).
+// exact sum of a and -qh (the larger magnitude first, so that two
+// operations give the error), and y = s + RN(t - ql) lies within 2^-98 M
+// of Y = a - q, M = max(|a|, |q|).
 //
 // Each RN64 is off by at most 2^-64 of the value it rounds, so the x87
 // value D lies within 2^-64 (2 |q| + |Y|) (1 + 2^-60) of Y: P / p is off q
 // by 2^-64 |q|, Q off P / p by 2^-64 |P / p|, D off a - Q by 2^-64 |a - Q|.
 // With m = max(|s|, |qh|): |q| <= |qh| (1 + 2^-50), |Y| <= |s| + |t| + |ql|
 // + 2^-98 M <= |s| + 2^-49 m and M <= 3.01 m, so D and Y both lie within
-// 3.0001 * 2^-64 m of y. The window W = RN(3.125 * 2^-64 m) exceeds that,
-// and the inner roundings of y_low -+ W move the ends by less than
-// 2^-101 m. So if rounding to double gives the same at the two ends y - W
-// and y + W, it gives that at D too, and that is the x87 result: the ranges
-// keep |y| below 2^1021, far from overflow, and m at least 2^-901, so W is
-// normal. Rounding is monotonic, so the two ends decide; a zero, a
-// subnormal or a power of two needs no special case. The window follows
-// the size of the operands and of the result rather than the binade of
-// the larger operand, which keeps it small where a - q cancels, where the
-// result's own spacing is finest.
+// 3.0001 * 2^-64 m of y. The window W = 3.125 * 2^-64 m exceeds that, and
+// the roundings of y_low -+ W (one fused operation each) move the ends by
+// less than 2^-101 m. So if rounding to double gives the same at the two
+// ends y - W and y + W, it gives that at D too, and that is the x87 result.
+// Only lanes with m < 2^1018 are certified: then |a| <= |s| + |t| + |qh|
+// stays below 2^1020 and |y| below 2^1021, far from overflow, and a safe b
+// keeps m at least 2^-901, so W is normal. An infinite or NaN a never
+// passes: its ends are NaN. Rounding is monotonic, so the two ends decide;
+// a zero, a subnormal or a power of two needs no special case. The window
+// follows the size of the operands and of the result rather than the
+// binade of the larger operand, which keeps it small where a - q cancels,
+// where the result's own spacing is finest.
 CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
                                                 const RowConstants& row,
-                                                __mmask8& near) {
+                                                __mmask8 candidates,
+                                                __mmask8& certified) {
   const __m512d minus_qh = Mul(b, row.minus_ratio_high);
   const __m512d minus_qe =
       _mm512_fmsub_round_pd(b, row.minus_ratio_high, minus_qh, kNearest);
   const __m512d minus_ql = MulAdd(b, row.minus_ratio_low, minus_qe);
+  // Range selections keeping the selected operand's sign. Of two equal
+  // magnitudes the greater is taken from the first operand and the lesser
+  // from the second, so the two are always the pair.
+  constexpr int kGreaterMagnitude = 0x7, kLesserMagnitude = 0x6,
+                kGreaterAbsolute = 0xB;
   __m512d s, t;
-  TwoSum(a, minus_qh, s, t);
+  FastTwoSum(_mm512_range_pd(a, minus_qh, kGreaterMagnitude),
+             _mm512_range_pd(a, minus_qh, kLesserMagnitude), s, t);
   const __m512d y_low = Add(t, minus_ql);
-  const __m512d window =
-      Mul(_mm512_range_pd(s, minus_qh, 0xB), _mm512_set1_pd(0x1.9p-63));
-  const __m512d below = Add(s, Sub(y_low, window));
-  const __m512d above = Add(s, Add(y_low, window));
-  near = _mm512_cmp_pd_mask(below, above, _CMP_NEQ_UQ);
+  const __m512d m = _mm512_range_pd(s, minus_qh, kGreaterAbsolute);
+  const __m512d window = _mm512_set1_pd(0x1.9p-63);
+  const __m512d below =
+      Add(s, _mm512_fnmadd_round_pd(m, window, y_low, kNearest));
+  const __m512d above =
+      Add(s, _mm512_fmadd_round_pd(m, window, y_low, kNearest));
+  const __mmask8 in_range = _mm512_mask_cmp_pd_mask(
+      candidates, m, _mm512_set1_pd(0x1p1018), _CMP_LT_OQ);
+  certified = _mm512_mask_cmp_pd_mask(in_range, below, above, _CMP_EQ_OQ);
   // Where the two ends agree, they are the rounding of y itself.
   return below;
 }
 
-// Updates the row in stretches of blocks. Blocks with lanes near a
-// rounding boundary are left in place and redone by the exact method after
-// each stretch, so that the main loop has no branch that depends on the
-// data. With kSafeB, every b is known to be nonzero and within the bounds.
-// Without kApproximate, every lane takes the exact method.
+// Updates the row in stretches of blocks. The main loop stores the lanes it
+// has settled and records, per block, which those are; the lanes left (not
+// certified, outside the safe ranges) are redone after each stretch, block
+// by block, so that the main loop has no branch that depends on the data.
+// With kSafeB, every b is known to be nonzero and within the bounds.
+// Without kApproximate, every lane with a nonzero b takes the exact method.
 template <bool kSafeB, bool kApproximate>
 CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
                                         int32_t count, double factor,
@@ -335,15 +360,28 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
                                         const RowConstants& constants) {
   const long double x87_factor = factor;
   const long double x87_pivot = step.pivot;
-  constexpr int32_t kStretch = 256;
-  int32_t near_blocks[kStretch / 8];
-  __mmask8 near_lanes[kStretch / 8];
-  // Room for a whole stretch and the rest of its last vector.
-  int32_t near_index[kStretch];
-  double near_a[kStretch + 8], near_b[kStretch + 8];
+  constexpr int32_t kStretch = 2048;
+  constexpr int32_t kBlocks = kStretch / 8;
+  // Per block the lanes settled, with all lanes beyond the row's end.
+  alignas(32) __mmask8 settled[kBlocks];
+  // A block with fewer lanes left costs less in the x87 unit than by a
+  // vector of the exact method.
+  constexpr int kFewestExactLanes = kApproximate ? 4 : 1;
+  auto redo_block = [&](int32_t j, __mmask8 lanes) CALC_MATRIX_AVX512 {
+    if (__builtin_popcount(lanes) >= kFewestExactLanes) {
+      const __m512d a = _mm512_maskz_loadu_pd(lanes, row + j);
+      const __m512d b = _mm512_maskz_loadu_pd(lanes, pivot_row + j);
+      const __mmask8 safe = SafeLanes<kSafeB>(a, b, lanes, constants);
+      _mm512_mask_storeu_pd(row + j, safe, ExactBlock(a, b, constants, safe));
+      lanes &= ~safe;
+    }
+    for (unsigned rest = lanes; rest != 0; rest &= rest - 1) {
+      const int32_t i = j + __builtin_ctz(rest);
+      row[i] = UpdatedElement(row[i], x87_factor, pivot_row[i], x87_pivot);
+    }
+  };
   for (int32_t start = 0; start < count; start += kStretch) {
     const int32_t end = count - start > kStretch ? start + kStretch : count;
-    int32_t near_count = 0;
     // Whole blocks first, then the rest of the stretch as one masked block.
     // Inlined with a constant full mask, the whole blocks need no mask
     // set-up and load without one.
@@ -351,75 +389,63 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
         __attribute__((always_inline)) {
       const __m512d a = _mm512_maskz_loadu_pd(lanes, row + j);
       const __m512d b = _mm512_maskz_loadu_pd(lanes, pivot_row + j);
-      __mmask8 near = 0xFF;
+      __mmask8 ok = 0;
       __m512d result = a;
-      if constexpr (kApproximate) result = Approximation(a, b, constants, near);
-      __mmask8 safe, zero_b = 0;
-      if constexpr (kSafeB) {
-        safe = _mm512_mask_cmp_pd_mask(lanes, Abs(a), _mm512_set1_pd(0x1p1020),
-                                       _CMP_LT_OQ);
-      } else {
-        zero_b =
-            _mm512_mask_cmp_pd_mask(lanes, b, _mm512_setzero_pd(), _CMP_EQ_OQ);
-        safe = SafeLanes(a, b, lanes & ~zero_b, constants);
+      if constexpr (kApproximate)
+        result = Approximation(a, b, constants,
+                               SafeB<kSafeB>(b, lanes, constants), ok);
+      if constexpr (!kSafeB) {
         // b = 0: P and Q are zeros whose signs decide only a - Q for a
         // zero a.
+        const __mmask8 zero_b =
+            _mm512_mask_cmp_pd_mask(lanes, b, _mm512_setzero_pd(), _CMP_EQ_OQ);
         result = _mm512_mask_sub_round_pd(
             result, zero_b, a,
             Double(_mm512_xor_si512(Bits(b), constants.quotient_sign)),
             kNearest);
+        ok |= zero_b;
       }
-      near = (near | constants.always_exact) & safe;
-      const __mmask8 ok = (safe & ~near) | zero_b;
       _mm512_mask_storeu_pd(row + j, ok, result);
-      near_blocks[near_count] = j;
-      near_lanes[near_count] = near;
-      near_count += near != 0;
-      for (unsigned rest = lanes & ~(ok | near); rest != 0; rest &= rest - 1) {
-        const int32_t i = j + __builtin_ctz(rest);
-        row[i] = UpdatedElement(row[i], x87_factor, pivot_row[i], x87_pivot);
-      }
+      _store_mask8(&settled[(j - start) / 8], ok | ~lanes);
     };
     const int32_t whole_end = start + ((end - start) & ~7);
     for (int32_t j = start; j < whole_end; j += 8) update_block(j, 0xFF);
-    if (whole_end < end)
+    int32_t blocks = (whole_end - start) / 8;
+    if (whole_end < end) {
       update_block(whole_end,
                    static_cast<__mmask8>((1u << (end - whole_end)) - 1));
-    // The lanes left, gathered eight to a vector.
-    int32_t gathered = 0;
-    for (int32_t i = 0; i < near_count; ++i)
-      for (unsigned rest = near_lanes[i]; rest != 0; rest &= rest - 1) {
-        const int32_t k = near_blocks[i] + __builtin_ctz(rest);
-        near_index[gathered] = k;
-        near_a[gathered] = row[k];
-        near_b[gathered] = pivot_row[k];
-        ++gathered;
-      }
-    // A last vector with few lanes costs more than those lanes take in the
-    // x87 unit.
-    constexpr int32_t kFewLanes = 3;
-    const int32_t vector_end = kApproximate && gathered % 8 <= kFewLanes
-                                   ? gathered - gathered % 8
-                                   : gathered;
-    for (int32_t i = 0; i < vector_end; i += 8) {
-      const int32_t left = vector_end - i;
-      const __mmask8 lanes =
-          left >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << left) - 1);
-      _mm512_storeu_pd(near_a + i,
-                       ExactBlock(_mm512_maskz_loadu_pd(lanes, near_a + i),
-                                  _mm512_maskz_loadu_pd(lanes, near_b + i),
-                                  constants, lanes));
+      ++blocks;
     }
-    for (int32_t i = vector_end; i < gathered; ++i)
-      near_a[i] = UpdatedElement(near_a[i], x87_factor, near_b[i], x87_pivot);
-    for (int32_t i = 0; i < gathered; ++i) row[near_index[i]] = near_a[i];
+    // The blocks with lanes left, found 32 at a time.
+    for (int32_t first = 0; first < blocks; first += 32) {
+      const __m256i all_settled = _mm256_cmpeq_epi8(
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(settled + first)),
+          _mm256_set1_epi8(-1));
+      uint32_t left = ~static_cast<uint32_t>(_mm256_movemask_epi8(all_settled));
+      if (blocks - first < 32) left &= (uint32_t{1} << (blocks - first)) - 1;
+      for (; left != 0; left &= left - 1) {
+        const int32_t i = first + __builtin_ctz(left);
+        redo_block(start + 8 * i, static_cast<__mmask8>(~settled[i]));
+      }
+    }
   }
 }
 
-template <bool kApproximate>
+// UpdateStretches with the approximation where `approximate` holds.
+template <bool kSafeB>
+CALC_MATRIX_AVX512 void UpdateStretches(bool approximate, double* row,
+                                        const double* pivot_row, int32_t count,
+                                        double factor, const PivotStep& step,
+                                        const RowConstants& constants) {
+  (approximate ? UpdateStretches<kSafeB, true> : UpdateStretches<kSafeB, false>)(
+      row, pivot_row, count, factor, step, constants);
+}
+
+// Updates the row; with `approximate`, the approximation settles the
+// elements it can.
 CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
                                   int32_t count, double factor,
-                                  const PivotStep& step) {
+                                  const PivotStep& step, bool approximate) {
   const double factor_magnitude = std::fabs(factor);
   if (!(step.vector_pivot && factor_magnitude <= DBL_MAX)) {
     UpdateRowX87(row, pivot_row, count, factor, step);
@@ -438,12 +464,11 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   const double ratio = factor * step.reciprocal;
   const double ratio_low =
       std::fma(-ratio, step.pivot, factor) * step.reciprocal;
-  const bool approximable =
+  approximate = approximate &&
       factor_magnitude >= 0x1p-900 && factor_magnitude < 0x1p1000 &&
       std::fabs(ratio) >= 0x1p-960 && std::fabs(ratio) <= 0x1p960;
   constants.minus_ratio_high = _mm512_set1_pd(-ratio);
   constants.minus_ratio_low = _mm512_set1_pd(-ratio_low);
-  constants.always_exact = approximable ? 0 : 0xFF;
 
   // |ph| and |q1| stay within [2^-900, 2^1020) when |f b| lies within the
   // step's [least_product, greatest_product], which leave a factor of two
@@ -454,8 +479,8 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   if (!step.has_zero &&
       step.least_magnitude * factor_magnitude >= step.least_product &&
       step.greatest_magnitude * factor_magnitude <= step.greatest_product) {
-    UpdateStretches<true, kApproximate>(row, pivot_row, count, factor, step,
-                                        constants);
+    UpdateStretches<true>(approximate, row, pivot_row, count, factor, step,
+                          constants);
     return;
   }
   // Otherwise each b is tested against the same bounds divided by |f|. A
@@ -464,18 +489,18 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   constants.b_low = _mm512_set1_pd(step.least_product * inverse_factor);
   constants.b_high =
       _mm512_set1_pd(std::fmin(DBL_MAX, step.greatest_product * inverse_factor));
-  UpdateStretches<false, kApproximate>(row, pivot_row, count, factor, step,
-                                       constants);
+  UpdateStretches<false>(approximate, row, pivot_row, count, factor, step,
+                         constants);
 }
 
 }  // namespace
 
 void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
                      double factor, const PivotStep& step) {
-  UpdateRow<true>(row, pivot_row, count, factor, step);
+  UpdateRow(row, pivot_row, count, factor, step, true);
 }
 
 void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
                           double factor, const PivotStep& step) {
-  UpdateRow<false>(row, pivot_row, count, factor, step);
+  UpdateRow(row, pivot_row, count, factor, step, false);
 }

@@ -314,6 +314,27 @@ TEST(MatrixEliminateTest, SingularStepReturnsFalseKeepingEarlierChanges) {
   ExpectSameRows({{0, 0, 1}, {0, 1, 2}}, *matrix);
 }
 
+// Blocks of steps report what single steps report. Step 0 stores an
+// overflow in the last column, which a block leaves for its later pass over
+// the columns to its right, and step 1 finds no pivot: the overflow still
+// counts. Without the overflow, the same steps give "no pivot" and the same
+// elements.
+TEST(MatrixEliminateTest, BlocksOfStepsReportWhatSingleStepsReport) {
+  const Rows overflow_then_no_pivot = {
+      {1, 1, 1, 1e308}, {-1, -1, -1, 1e308}, {0, 0, 0, 5}};
+  const Rows no_pivot = {{1, 1, 1, 1}, {-1, -1, -1, 1}, {0, 0, 0, 5}};
+  for (const int32_t block_steps : {1, 2, 3, 32}) {
+    for (const RowUpdate update : {UpdateRowX87, FastestRowUpdate()}) {
+      SCOPED_TRACE(testing::Message() << "blocks of " << block_steps);
+      auto matrix = MakeMatrix(overflow_then_no_pivot);
+      EXPECT_THROW(EliminateWith(*matrix, update, block_steps), EOverflow);
+      matrix = MakeMatrix(no_pivot);
+      EXPECT_FALSE(EliminateWith(*matrix, update, block_steps));
+      ExpectSameRows({{1, 1, 1, 1}, {0, 0, 0, 2}, {0, 0, 0, 5}}, *matrix);
+    }
+  }
+}
+
 // --- Solve ------------------------------------------------------------------
 
 TEST(MatrixSolveTest, SolutionsMatchExtendedPrecisionArithmetic) {

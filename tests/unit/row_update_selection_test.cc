@@ -76,7 +76,7 @@ TEST(RowUpdateSelectionTest, EliminationsAcrossTheLengthMatchX87) {
       std::memcpy(expected.FData[i], &values[i * (n + 1)], (n + 1) * 8);
       std::memcpy(matrix.FData[i], &values[i * (n + 1)], (n + 1) * 8);
     }
-    ASSERT_TRUE(EliminateWith(expected, UpdateRowX87));
+    ASSERT_TRUE(EliminateWith(expected, UpdateRowX87, 1));
     ASSERT_TRUE(Eliminate(matrix));
     for (int32_t i = 0; i < n; ++i)
       ASSERT_EQ(std::memcmp(expected.FData[i], matrix.FData[i], (n + 1) * 8),

@@ -388,6 +388,22 @@ TEST(RowUpdateTest, OverflowThreshold) {
   cases.push_back({0x1.fffffffffffffp1019, 0x1.fffffffffffffp1019, 1.0, -1.0});
   cases.push_back({0x1p1023, 0x1p1023, 1.0, -1.0});
   cases.push_back({0x1p1023, 0x1p1023, 1.0, 1.0});
+  // a - q within 2^968 of the overflow threshold 2^1024 - 2^970, with a
+  // large quotient q = f b / p whose pivot has no exact reciprocal: the low
+  // parts of the quotient decide on which side a - q lies.
+  Operands draw(17);
+  for (int i = 0; i < 40000; ++i) {
+    const long double threshold = DBL_MAX + 0x1p970L;
+    const long double target = threshold + draw.Between(-64, 64) * 0x1p962L;
+    const double pivot = draw.Typical(-3, 3);
+    const double factor = draw.Typical(-3, 3);
+    const double q = -std::ldexp(draw.Significand(), draw.Between(1016, 1018));
+    const double b = static_cast<double>(q * static_cast<long double>(pivot) /
+                                         factor);
+    const double a = static_cast<double>(target + q);
+    const double sign = draw.Sign(1.0);
+    cases.push_back({sign * a, sign * b, factor, pivot});
+  }
   ExpectSameAsX87(cases);
 }
 
@@ -436,38 +452,59 @@ TEST(RowUpdateTest, Zeros) {
 
 using Rows = std::vector<std::vector<double>>;
 
-// Whole eliminations of a copy of `rows` by the two row updates: equal
-// bits in every element, the same outcome, the same overflow.
+// Whole eliminations of a copy of `rows`: the x87 update one step at a time
+// against the vector update one step at a time and in blocks of steps, and
+// the x87 update in blocks. The same outcome and the same overflow every
+// time; equal bits in every element where the elimination ran to its end
+// (an overflow leaves the matrix as far as its schedule got).
 void ExpectSameElimination(const Rows& rows) {
   const int32_t n = static_cast<int32_t>(rows.size());
   const int32_t cols = static_cast<int32_t>(rows[0].size());
-  auto eliminate = [&](RowUpdate update, bool& solved) {
-    auto matrix = std::make_unique<TMatrix>(n, cols);
+  struct Outcome {
+    std::unique_ptr<TMatrix> matrix;
+    bool solved = false, overflow = false;
+  };
+  auto eliminate = [&](RowUpdate update, int32_t block_steps) {
+    Outcome outcome;
+    outcome.matrix = std::make_unique<TMatrix>(n, cols);
     for (int32_t i = 0; i < n; ++i)
-      for (int32_t j = 0; j < cols; ++j) matrix->FData[i][j] = rows[i][j];
+      for (int32_t j = 0; j < cols; ++j)
+        outcome.matrix->FData[i][j] = rows[i][j];
     try {
-      solved = EliminateWith(*matrix, update);
-      return std::make_pair(std::move(matrix), false);
+      outcome.solved = EliminateWith(*outcome.matrix, update, block_steps);
     } catch (const EOverflow&) {
       SetFpuMode();
-      return std::make_pair(std::move(matrix), true);
+      outcome.overflow = true;
     }
+    return outcome;
   };
-  bool x87_solved = false, vector_solved = false;
-  const auto [x87, x87_overflow] = eliminate(UpdateRowX87, x87_solved);
-  const auto [vector, vector_overflow] =
-      eliminate(UpdateRowAvx512, vector_solved);
-  ASSERT_EQ(x87_overflow, vector_overflow);
-  ASSERT_EQ(x87_solved, vector_solved);
-  int differing = 0;
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = 0; j < cols; ++j)
-      if (Bits(x87->FData[i][j]) != Bits(vector->FData[i][j]) &&
-          differing++ < 3)
-        ADD_FAILURE() << std::hexfloat << "element [" << i << "," << j
-                      << "]: x87 " << x87->FData[i][j] << ", vector "
-                      << vector->FData[i][j];
-  EXPECT_EQ(differing, 0);
+  const Outcome x87 = eliminate(UpdateRowX87, 1);
+  const struct {
+    const char* name;
+    RowUpdate update;
+    int32_t block_steps;
+  } schedules[] = {
+      {"vector, one step at a time", UpdateRowAvx512, 1},
+      {"vector, blocks of 3 steps", UpdateRowAvx512, 3},
+      {"vector, blocks of 32 steps", UpdateRowAvx512, 32},
+      {"x87, blocks of 5 steps", UpdateRowX87, 5},
+  };
+  for (const auto& schedule : schedules) {
+    SCOPED_TRACE(schedule.name);
+    const Outcome other = eliminate(schedule.update, schedule.block_steps);
+    ASSERT_EQ(x87.overflow, other.overflow);
+    ASSERT_EQ(x87.solved, other.solved);
+    if (x87.overflow) continue;
+    int differing = 0;
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < cols; ++j)
+        if (Bits(x87.matrix->FData[i][j]) != Bits(other.matrix->FData[i][j]) &&
+            differing++ < 3)
+          ADD_FAILURE() << std::hexfloat << "element [" << i << "," << j
+                        << "]: x87 " << x87.matrix->FData[i][j] << ", other "
+                        << other.matrix->FData[i][j];
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 Rows Generate(int n, const std::function<double(int, int)>& element) {
