@@ -43,8 +43,7 @@ bool PathExists(const std::string& path) {
 }  // namespace
 
 void Calc(const std::string& path) {
-  // Every object below is released on every way out, in reverse order of
-  // creation.
+  // Every object below is released on every way out.
   TStringList lines;
   if (!PathExists(path)) {
     PrintLine(FormatMessage(kMissingPath, {path}));
@@ -85,6 +84,12 @@ void Calc(const std::string& path) {
         system.FVector->SetElement(row, value);
     }
   }
+
+  // The file's bytes are done with once the system holds its numbers.
+  // Released now, their pages serve the elimination's working matrix, which
+  // would otherwise take fresh pages for the kernel to clear.
+  fields = TStringList();
+  lines = TStringList();
 
   std::unique_ptr<TVector> solution = system.Solve();
   if (!solution) {
