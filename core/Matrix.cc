@@ -92,14 +92,17 @@ std::unique_ptr<TVector> TSimultaneousEquations::Solve() const {
 bool Eliminate(TMatrix& matrix) {
   // Blocks of steps pay for their shorter panel rows (taken by the x87
   // unit) by bringing each row from memory once for several updates, which
-  // counts only where the rows no longer stay in the second-level cache:
-  // measured on systems of 200 to 2000 unknowns, 4 steps a block beat 1, 8,
-  // 16 and 32 above 1 MiB of elements, 1 step was best below.
-  constexpr std::size_t kCachedBytes = std::size_t{1} << 20;
+  // counts only where the rows no longer stay in the caches. Measured on
+  // systems of 200 to 2000 unknowns: one step at a time was best up to
+  // 1 MiB of elements, blocks of 4 steps up to 16 MiB, blocks of 16 steps
+  // (with the next row fetched ahead) beyond.
   const std::size_t bytes = sizeof(double) *
                             static_cast<std::size_t>(matrix.FRows) *
                             static_cast<std::size_t>(matrix.FCols);
-  return EliminateWith(matrix, FastestRowUpdate(), bytes > kCachedBytes ? 4 : 1);
+  const int32_t block_steps = bytes > (std::size_t{16} << 20)  ? 16
+                              : bytes > (std::size_t{1} << 20) ? 4
+                                                               : 1;
+  return EliminateWith(matrix, FastestRowUpdate(), block_steps);
 }
 
 namespace {
@@ -206,17 +209,31 @@ void UpdateRightPart(TMatrix& matrix, int32_t first, int32_t done,
       update_row(rows[j] + right, part, width, factor, record.step(i));
     }
   }
-  auto update_through_block = [&](int32_t r) {
+  // With many steps to a visit, a row in memory is fetched a slice per step
+  // while the row before it is being updated, so that no visit starts by
+  // waiting for its row. With few, the slices come too close together.
+  constexpr int32_t kFewestStepsToFetchAhead = 16;
+  const int32_t steps = done - first;
+  const int32_t lines = (width + 7) / 8;
+  auto update_through_block = [&](int32_t r, int32_t next) {
     CheckPendingSignal();
     double* const row = rows[r] + right;
-    for (int32_t i = 0; i < done - first; ++i) {
+    const double* const ahead =
+        steps >= kFewestStepsToFetchAhead && next < matrix.FRows
+            ? rows[next] + right
+            : nullptr;
+    for (int32_t i = 0; i < steps; ++i) {
+      if (ahead != nullptr)
+        for (int32_t l = lines * i / steps; l < lines * (i + 1) / steps; ++l)
+          __builtin_prefetch(ahead + 8 * l, 1, 3);
       const double factor = record.factor(r, i);
       if (factor != 0.0)
         update_row(row, record.part(i), width, factor, record.step(i));
     }
   };
-  for (int32_t r = 0; r < first; ++r) update_through_block(r);
-  for (int32_t r = done; r < matrix.FRows; ++r) update_through_block(r);
+  for (int32_t r = 0; r < first; ++r)
+    update_through_block(r, r + 1 == first ? done : r + 1);
+  for (int32_t r = done; r < matrix.FRows; ++r) update_through_block(r, r + 1);
 }
 
 }  // namespace
