@@ -181,7 +181,7 @@ int32_t EliminatePanel(TMatrix& matrix, int32_t first, int32_t end,
       record.factor(r, k - first) = factor;
       if (factor == 0.0) continue;
       row[k] = +0.0;
-      update_row(row + k + 1, pivot_row + k + 1, count, factor, step);
+      if (count > 0) update_row(row + k + 1, pivot_row + k + 1, count, factor, step);
     }
   }
   return end;
