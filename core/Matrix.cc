@@ -1,9 +1,9 @@
 #include "core/Matrix.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -181,7 +181,8 @@ int32_t EliminatePanel(TMatrix& matrix, int32_t first, int32_t end,
       record.factor(r, k - first) = factor;
       if (factor == 0.0) continue;
       row[k] = +0.0;
-      if (count > 0) update_row(row + k + 1, pivot_row + k + 1, count, factor, step);
+      if (count > 0)
+        update_row(row + k + 1, pivot_row + k + 1, count, factor, step);
     }
   }
   return end;
@@ -192,8 +193,7 @@ int32_t EliminatePanel(TMatrix& matrix, int32_t first, int32_t end,
 // one's part, as it stands when its own step comes, is kept for the other
 // rows, since later steps of the block change it.
 void UpdateRightPart(TMatrix& matrix, int32_t first, int32_t done,
-                     int32_t right, RowUpdate update_row,
-                     BlockRecord& record) {
+                     int32_t right, RowUpdate update_row, BlockRecord& record) {
   const int32_t width = matrix.FCols - right;
   if (width <= 0) return;
   double* const* rows = matrix.FData.rows();
@@ -238,8 +238,7 @@ void UpdateRightPart(TMatrix& matrix, int32_t first, int32_t done,
 
 }  // namespace
 
-bool EliminateWith(TMatrix& matrix, RowUpdate update_row,
-                   int32_t block_steps) {
+bool EliminateWith(TMatrix& matrix, RowUpdate update_row, int32_t block_steps) {
   const int32_t row_count = matrix.FRows;
   const int32_t steps = std::clamp(block_steps, 1, row_count);
   BlockRecord record(row_count, matrix.FCols, steps);

@@ -437,8 +437,9 @@ CALC_MATRIX_AVX512 void UpdateStretches(bool approximate, double* row,
                                         const double* pivot_row, int32_t count,
                                         double factor, const PivotStep& step,
                                         const RowConstants& constants) {
-  (approximate ? UpdateStretches<kSafeB, true> : UpdateStretches<kSafeB, false>)(
-      row, pivot_row, count, factor, step, constants);
+  (approximate ? UpdateStretches<kSafeB, true>
+               : UpdateStretches<kSafeB, false>)(row, pivot_row, count, factor,
+                                                 step, constants);
 }
 
 // Updates the row; with `approximate`, the approximation settles the
@@ -464,9 +465,9 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   const double ratio = factor * step.reciprocal;
   const double ratio_low =
       std::fma(-ratio, step.pivot, factor) * step.reciprocal;
-  approximate = approximate &&
-      factor_magnitude >= 0x1p-900 && factor_magnitude < 0x1p1000 &&
-      std::fabs(ratio) >= 0x1p-960 && std::fabs(ratio) <= 0x1p960;
+  approximate = approximate && factor_magnitude >= 0x1p-900 &&
+                factor_magnitude < 0x1p1000 && std::fabs(ratio) >= 0x1p-960 &&
+                std::fabs(ratio) <= 0x1p960;
   constants.minus_ratio_high = _mm512_set1_pd(-ratio);
   constants.minus_ratio_low = _mm512_set1_pd(-ratio_low);
 
@@ -487,8 +488,8 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   // zero factor leaves no b, an infinite bound none beyond it.
   const double inverse_factor = 1.0 / factor_magnitude;
   constants.b_low = _mm512_set1_pd(step.least_product * inverse_factor);
-  constants.b_high =
-      _mm512_set1_pd(std::fmin(DBL_MAX, step.greatest_product * inverse_factor));
+  constants.b_high = _mm512_set1_pd(
+      std::fmin(DBL_MAX, step.greatest_product * inverse_factor));
   UpdateStretches<false>(approximate, row, pivot_row, count, factor, step,
                          constants);
 }

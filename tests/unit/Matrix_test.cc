@@ -246,7 +246,8 @@ void ExhaustMemoryAndCheckRelease() {
   const long pages_after = MappedPages();
   if (after.uordblks != before.uordblks || after.hblkhd != before.hblkhd ||
       pages_after != pages_before) {
-    std::fprintf(stderr, "in use %zu -> %zu, mapped %zu -> %zu, pages %ld -> %ld\n",
+    std::fprintf(stderr,
+                 "in use %zu -> %zu, mapped %zu -> %zu, pages %ld -> %ld\n",
                  before.uordblks, after.uordblks, before.hblkhd, after.hblkhd,
                  pages_before, pages_after);
     std::_Exit(15);

@@ -398,8 +398,8 @@ TEST(RowUpdateTest, OverflowThreshold) {
     const double pivot = draw.Typical(-3, 3);
     const double factor = draw.Typical(-3, 3);
     const double q = -std::ldexp(draw.Significand(), draw.Between(1016, 1018));
-    const double b = static_cast<double>(q * static_cast<long double>(pivot) /
-                                         factor);
+    const double b =
+        static_cast<double>(q * static_cast<long double>(pivot) / factor);
     const double a = static_cast<double>(target + q);
     const double sign = draw.Sign(1.0);
     cases.push_back({sign * a, sign * b, factor, pivot});
