@@ -82,7 +82,8 @@ class TSimultaneousEquations {
 // Gauss-Jordan elimination with partial pivoting, in place, on a matrix with
 // at least as many columns as rows. Pivot rows are never scaled. Returns
 // false at the first step that finds no nonzero pivot. Rows are updated by
-// FastestRowUpdate().
+// FastestRowUpdate(), in blocks of steps sized by the matrix (see
+// EliminateWith).
 bool Eliminate(TMatrix& matrix);
 
 // Eliminate with the given row update, in blocks of `block_steps`
