@@ -7,7 +7,8 @@
 //   P = RN64(f * b),  Q = RN64(P / p),  D = RN64(a - Q),  result = RN(D).
 // Most elements are rounded from an approximation of a - f b / p that is
 // certified to round as D does (see Approximation below); the others take
-// the exact method described here, in which each 64-bit value is carried
+// the exact method described here (a block with only a few of them left
+// takes the x87 expression instead), in which each 64-bit value is carried
 // as an exact sum of two doubles and each RN64 is done by rounding the low
 // part to the 64-bit grid of the value's binade 2^e, which has spacing
 // 2^(e-63): for |x| < 2^(e-50),
