@@ -34,25 +34,22 @@ class Draw : public Operands {
   // Mostly the spread's element, now and then a zero.
   double Element(Spread spread) {
     if (Below(64) == 0) return Sign(0.0);
-    switch (spread) {
-      case Spread::kTypical:
-        return Typical(-6, 6);
-      case Spread::kWholeRange:
-        return Finite();
-      case Spread::kReciprocalPivots:
-        return (Next() & 1) ? FewBits(-8, 8) : Typical(-4, 4);
-    }
-    return 0.0;
+    return Operand(spread, 8);
   }
 
-  double Factor(Spread spread) {
+  double Factor(Spread spread) { return Operand(spread, 4); }
+
+  // An element or factor of the spread; with reciprocal pivots, half of them
+  // have few bits and an exponent within +-few_bits_exponent.
+  double Operand(Spread spread, int few_bits_exponent) {
     switch (spread) {
       case Spread::kTypical:
         return Typical(-6, 6);
       case Spread::kWholeRange:
         return Finite();
       case Spread::kReciprocalPivots:
-        return (Next() & 1) ? FewBits(-4, 4) : Typical(-4, 4);
+        return (Next() & 1) ? FewBits(-few_bits_exponent, few_bits_exponent)
+                            : Typical(-4, 4);
     }
     return 0.0;
   }
