@@ -5,14 +5,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/row_update.h"
-
 namespace row_update_sampling {
 namespace {
 
 // Operands of the kinds each spread asks for.
 class Draw : public Operands {
- public:
+public:
   using Operands::Operands;
 
   // Any finite double, the exponent field uniform.
@@ -33,7 +31,8 @@ class Draw : public Operands {
 
   // Mostly the spread's element, now and then a zero.
   double Element(Spread spread) {
-    if (Below(64) == 0) return Sign(0.0);
+    if (Below(64) == 0)
+      return Sign(0.0);
     return Operand(spread, 8);
   }
 
@@ -43,30 +42,31 @@ class Draw : public Operands {
   // have few bits and an exponent within +-few_bits_exponent.
   double Operand(Spread spread, int few_bits_exponent) {
     switch (spread) {
-      case Spread::kTypical:
-        return Typical(-6, 6);
-      case Spread::kWholeRange:
-        return Finite();
-      case Spread::kReciprocalPivots:
-        return (Next() & 1) ? FewBits(-few_bits_exponent, few_bits_exponent)
-                            : Typical(-4, 4);
+    case Spread::kTypical:
+      return Typical(-6, 6);
+    case Spread::kWholeRange:
+      return Finite();
+    case Spread::kReciprocalPivots:
+      return (Next() & 1) ? FewBits(-few_bits_exponent, few_bits_exponent)
+                          : Typical(-4, 4);
     }
     return 0.0;
   }
 
   double Pivot(Spread spread) {
     switch (spread) {
-      case Spread::kTypical:
-        return Typical(-6, 6);
-      case Spread::kWholeRange: {
-        double pivot;
-        do pivot = Finite();
-        while (pivot == 0.0);
-        return pivot;
-      }
-      case Spread::kReciprocalPivots:
-        return Sign(std::ldexp(1.0 / static_cast<double>(Between(3, 99)),
-                               Between(-8, 8)));
+    case Spread::kTypical:
+      return Typical(-6, 6);
+    case Spread::kWholeRange: {
+      double pivot;
+      do
+        pivot = Finite();
+      while (pivot == 0.0);
+      return pivot;
+    }
+    case Spread::kReciprocalPivots:
+      return Sign(std::ldexp(1.0 / static_cast<double>(Between(3, 99)),
+                             Between(-8, 8)));
     }
     return 1.0;
   }
@@ -74,9 +74,10 @@ class Draw : public Operands {
 
 uint64_t BitsOf(double value) { return std::bit_cast<uint64_t>(value); }
 
-}  // namespace
+} // namespace
 
-Outcome Compare(Spread spread, uint64_t seed, uint64_t elements) {
+Outcome Compare(const std::vector<RowUpdate> &updates, Spread spread,
+                uint64_t seed, uint64_t elements) {
   Draw draw(seed);
   Outcome outcome;
   // One spare element in front, so that rows start at every alignment.
@@ -93,15 +94,16 @@ Outcome Compare(Spread spread, uint64_t seed, uint64_t elements) {
           UpdatedElement(row[offset + j], factor, pivot_row[offset + j], pivot);
     }
     // Rows in turn with the pivot row surveyed (as Eliminate does) or not,
-    // and with the approximation or the exact method alone.
+    // and by each update.
     const PivotStep step =
         (count & 1) ? PivotStep(pivot, pivot_row.data() + offset, count)
                     : PivotStep(pivot);
     const std::vector<double> before(row);
-    ((count & 2) ? UpdateRowAvx512Exact : UpdateRowAvx512)(
+    updates[(count >> 1) % updates.size()](
         row.data() + offset, pivot_row.data() + offset, count, factor, step);
     for (int j = 0; j < count; ++j) {
-      if (BitsOf(row[offset + j]) == BitsOf(expected[j])) continue;
+      if (BitsOf(row[offset + j]) == BitsOf(expected[j]))
+        continue;
       if (outcome.mismatches++ == 0) {
         char text[256];
         std::snprintf(text, sizeof text,
@@ -116,4 +118,4 @@ Outcome Compare(Spread spread, uint64_t seed, uint64_t elements) {
   return outcome;
 }
 
-}  // namespace row_update_sampling
+} // namespace row_update_sampling

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/row_update.h"
 #include "tools/equation_file.h"
 
 namespace row_update_sampling {
@@ -15,7 +17,7 @@ namespace row_update_sampling {
 // Operands drawn from one seeded generator, so that every run draws the
 // same ones.
 class Operands {
- public:
+public:
   explicit Operands(uint64_t seed) : random_(seed) {}
 
   uint64_t Next() { return random_.Next(); }
@@ -31,10 +33,11 @@ class Operands {
   // A random significand times 2^exponent, the exponent in
   // [exponent_low, exponent_high], either sign.
   double Typical(int exponent_low = -8, int exponent_high = 8) {
-    return Sign(std::ldexp(Significand(), Between(exponent_low, exponent_high)));
+    return Sign(
+        std::ldexp(Significand(), Between(exponent_low, exponent_high)));
   }
 
- private:
+private:
   equation_file::Random random_;
 };
 
@@ -58,11 +61,12 @@ struct Outcome {
   std::string first_mismatch;
 };
 
-// Updates rows of 1 to 64 elements, at every alignment, by the vector
-// update and by its exact method alone, until `elements` elements are done,
-// and compares each with the x87 expression.
-Outcome Compare(Spread spread, uint64_t seed, uint64_t elements);
+// Updates rows of 1 to 64 elements, at every alignment, by each of
+// `updates` in turn, until `elements` elements are done, and compares each
+// with the x87 expression.
+Outcome Compare(const std::vector<RowUpdate> &updates, Spread spread,
+                uint64_t seed, uint64_t elements);
 
-}  // namespace row_update_sampling
+} // namespace row_update_sampling
 
-#endif  // CALC_MATRIX_TESTS_ROW_UPDATE_SAMPLING_H_
+#endif // CALC_MATRIX_TESTS_ROW_UPDATE_SAMPLING_H_

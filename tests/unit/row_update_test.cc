@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Matrix.h"
@@ -20,8 +21,34 @@ namespace {
 
 uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 
-#define SKIP_WITHOUT_AVX512() \
-  if (!Avx512Usable()) GTEST_SKIP() << "AVX-512F/DQ not usable here"
+// A vector row update under test: the row updates that must give the x87
+// bits (the AVX-512 one by its certified approximation and by its exact
+// method alone), for the machines that can run them.
+struct VectorUpdate {
+  const char *name;
+  RowUpdateChoice choice;
+  std::vector<RowUpdate> updates;
+};
+
+class RowUpdateTest : public testing::TestWithParam<VectorUpdate> {
+protected:
+  void SetUp() override {
+    if (!Usable(GetParam().choice))
+      GTEST_SKIP() << GetParam().name << " not usable here";
+  }
+  const std::vector<RowUpdate> &updates() const { return GetParam().updates; }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    , RowUpdateTest,
+    testing::Values(VectorUpdate{"Avx512",
+                                 RowUpdateChoice::kAvx512,
+                                 {UpdateRowAvx512, UpdateRowAvx512Exact}},
+                    VectorUpdate{
+                        "Avx2", RowUpdateChoice::kAvx2, {UpdateRowAvx2}}),
+    [](const testing::TestParamInfo<VectorUpdate> &info) {
+      return std::string(info.param.name);
+    });
 
 // Operands of one element update.
 struct Case {
@@ -38,7 +65,7 @@ struct Result {
 // past an aligned address, so that one full block and a partial block see
 // it, with the pivot row surveyed or not. Every copy must give the same
 // bits.
-std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed) {
+std::vector<Result> RunCopies(RowUpdate update, const Case &c, bool surveyed) {
   constexpr int kCopies = 11;
   std::vector<double> row(kCopies + 1, c.a), pivot_row(kCopies + 1, c.b);
   const PivotStep step = surveyed
@@ -48,7 +75,8 @@ std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed) {
   update(row.data() + 1, pivot_row.data() + 1, kCopies, c.factor, step);
   const bool overflow = FpuOverflowFlagSet();
   std::vector<Result> results;
-  for (int j = 1; j <= kCopies; ++j) results.push_back({row[j], overflow});
+  for (int j = 1; j <= kCopies; ++j)
+    results.push_back({row[j], overflow});
   return results;
 }
 
@@ -57,20 +85,21 @@ std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed) {
 // element replaced by its quotient rounded to double: a - Q is then the
 // quotient's low part, exactly, so that an error in the last bit of the
 // 64-bit product or quotient shows in the stored double.
-void ExpectSameAsX87(const std::vector<Case>& cases) {
+void ExpectSameAsX87(const std::vector<RowUpdate> &updates,
+                     const std::vector<Case> &cases) {
   int failures = 0;
-  for (const Case& given : cases) {
+  for (const Case &given : cases) {
     Case cancelling = given;
     cancelling.a = static_cast<double>(
         (static_cast<long double>(given.factor) * given.b) / given.pivot);
-    for (const Case& c : {given, cancelling}) {
+    for (const Case &c : {given, cancelling}) {
       const Result expected = RunCopies(UpdateRowX87, c, false)[0];
       std::vector<Result> actuals;
-      for (RowUpdate update : {UpdateRowAvx512, UpdateRowAvx512Exact})
+      for (RowUpdate update : updates)
         for (bool surveyed : {false, true})
-          for (const Result& actual : RunCopies(update, c, surveyed))
+          for (const Result &actual : RunCopies(update, c, surveyed))
             actuals.push_back(actual);
-      for (const Result& actual : actuals) {
+      for (const Result &actual : actuals) {
         if (Bits(actual.value) == Bits(expected.value) &&
             actual.overflow == expected.overflow)
           continue;
@@ -90,21 +119,19 @@ void ExpectSameAsX87(const std::vector<Case>& cases) {
 
 using row_update_sampling::Operands;
 
-TEST(RowUpdateTest, AgreesWithX87OnRandomSamples) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, AgreesWithX87OnRandomSamples) {
   using row_update_sampling::Spread;
   for (Spread spread :
        {Spread::kTypical, Spread::kWholeRange, Spread::kReciprocalPivots}) {
     const auto outcome =
-        row_update_sampling::Compare(spread, 20261213, 4000000);
+        row_update_sampling::Compare(updates(), spread, 20261213, 4000000);
     EXPECT_EQ(outcome.mismatches, 0u)
         << "spread " << static_cast<int>(spread) << " of " << outcome.elements
         << " elements; first: " << outcome.first_mismatch;
   }
 }
 
-TEST(RowUpdateTest, PowerOfTwoPivots) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, PowerOfTwoPivots) {
   Operands draw(1);
   std::vector<Case> cases;
   for (int exponent : {-1074, -1022, -1000, -999, -300, -64, -1, 0, 1, 11, 63,
@@ -112,11 +139,10 @@ TEST(RowUpdateTest, PowerOfTwoPivots) {
     for (int i = 0; i < 40; ++i)
       cases.push_back({draw.Typical(), draw.Typical(), draw.Typical(),
                        draw.Sign(std::ldexp(1.0, exponent))});
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
-TEST(RowUpdateTest, ExactProducts) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, ExactProducts) {
   Operands draw(2);
   std::vector<Case> cases;
   for (int i = 0; i < 400; ++i) {
@@ -129,19 +155,19 @@ TEST(RowUpdateTest, ExactProducts) {
     cases.push_back({draw.Typical(), b, factor,
                      (i & 4) ? draw.Typical() : draw.Sign(draw.Between(1, 9))});
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // f * b within a few units of the last place of a power of two, on both
 // sides: the product's binade must be the exact product's.
-TEST(RowUpdateTest, ProductsNearPowersOfTwo) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, ProductsNearPowersOfTwo) {
   Operands draw(3);
   std::vector<Case> cases;
   for (int i = 0; i < 300; ++i) {
     const double factor = draw.Significand();
     double b = 1.0 / factor;
-    for (int step = 0; step < 3; ++step) b = std::nextafter(b, 0.0);
+    for (int step = 0; step < 3; ++step)
+      b = std::nextafter(b, 0.0);
     for (int step = 0; step < 7; ++step, b = std::nextafter(b, 2.0)) {
       const int scale = draw.Between(-60, 60);
       cases.push_back(
@@ -149,14 +175,13 @@ TEST(RowUpdateTest, ProductsNearPowersOfTwo) {
            (i & 1) ? draw.Typical() : draw.Sign(std::ldexp(1.0, scale))});
     }
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // Quotients within a few units of the last place of a power of two, and
 // 64-bit products within less than half a double unit of the pivot: the
 // quotient's binade, and its grid, must be those of the exact quotient.
-TEST(RowUpdateTest, QuotientsNearPowersOfTwo) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, QuotientsNearPowersOfTwo) {
   Operands draw(4);
   std::vector<Case> cases;
   for (int i = 0; i < 300; ++i) {
@@ -165,11 +190,12 @@ TEST(RowUpdateTest, QuotientsNearPowersOfTwo) {
                               ? draw.Significand()
                               : draw.Sign(std::ldexp(1.0, draw.Between(-4, 4)));
     double b = pivot / factor;
-    for (int step = 0; step < 3; ++step) b = std::nextafter(b, 0.0);
+    for (int step = 0; step < 3; ++step)
+      b = std::nextafter(b, 0.0);
     for (int step = 0; step < 7; ++step, b = std::nextafter(b, 2 * b))
       cases.push_back({draw.Typical(), b, factor, pivot});
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 uint64_t InverseModulo(uint64_t value, uint64_t modulus) {
@@ -187,7 +213,7 @@ uint64_t InverseModulo(uint64_t value, uint64_t modulus) {
 // M / 2^shift of the 64-bit grid, with N * M = K * 2^shift + d: K and N
 // odd-sized integers of 53 bits, M an odd integer of 65 bits, so the
 // relative distance is about d * 2^-117.
-bool NearMidpointQuotient(Operands& draw, int64_t d, Case& out) {
+bool NearMidpointQuotient(Operands &draw, int64_t d, Case &out) {
   const uint64_t n = (uint64_t{1} << 52) | (draw.Next() >> 12) | 1;
   for (int shift : {64, 65}) {
     // K * 2^shift = -d (mod N).
@@ -198,12 +224,15 @@ bool NearMidpointQuotient(Operands& draw, int64_t d, Case& out) {
         (static_cast<unsigned __int128>(minus_d) * InverseModulo(power, n)) %
         n);
     for (uint64_t k : {k0, k0 + n}) {
-      if (k < (uint64_t{1} << 52) || k >= (uint64_t{1} << 53)) continue;
+      if (k < (uint64_t{1} << 52) || k >= (uint64_t{1} << 53))
+        continue;
       const __int128 numerator =
           (static_cast<__int128>(k) << shift) + static_cast<__int128>(d);
       const unsigned __int128 m = static_cast<unsigned __int128>(numerator) / n;
-      if (m * n != static_cast<unsigned __int128>(numerator)) continue;
-      if ((m >> 64) != 1 || (m & 1) == 0) continue;  // odd, 65 bits
+      if (m * n != static_cast<unsigned __int128>(numerator))
+        continue;
+      if ((m >> 64) != 1 || (m & 1) == 0)
+        continue; // odd, 65 bits
       const int scale = draw.Between(-40, 40);
       const double b = std::ldexp(static_cast<double>(k), scale);
       const double pivot =
@@ -217,8 +246,7 @@ bool NearMidpointQuotient(Operands& draw, int64_t d, Case& out) {
 
 // Quotients constructed 2^-80 to 2^-118 from a midpoint of the 64-bit grid,
 // either side: only an exact decision rounds the nearest ones right.
-TEST(RowUpdateTest, QuotientsNearMidpoints) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, QuotientsNearMidpoints) {
   Operands draw(5);
   std::vector<Case> cases;
   for (int magnitude = 0; magnitude <= 37; ++magnitude) {
@@ -231,7 +259,8 @@ TEST(RowUpdateTest, QuotientsNearMidpoints) {
           static_cast<int64_t>((uint64_t{1} << magnitude) | low_bits | 1) *
           ((draw.Next() & 1) ? -1 : 1);
       Case c;
-      if (!NearMidpointQuotient(draw, d, c)) continue;
+      if (!NearMidpointQuotient(draw, d, c))
+        continue;
       ++made;
       // With a zero, a typical and a cancelling element.
       const double quotient = c.b / c.pivot;
@@ -242,13 +271,12 @@ TEST(RowUpdateTest, QuotientsNearMidpoints) {
       }
     }
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // a - Q exactly halfway between two neighbours of the 64-bit grid: ties to
 // even.
-TEST(RowUpdateTest, DifferencesOnMidpoints) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, DifferencesOnMidpoints) {
   Operands draw(6);
   std::vector<Case> cases;
   const uint64_t largest = (~uint64_t{0}) / 2049;
@@ -260,8 +288,8 @@ TEST(RowUpdateTest, DifferencesOnMidpoints) {
          (draw.Next() % (largest - (uint64_t{1} << 52)))) |
         1;
     const double b = std::ldexp(static_cast<double>(multiplier), -64);
-    const double product = b * (1 + 0x1p-11);  // rounded, for the range only
-    const double room = 2 - product - 1;       // a + f * b stays below 2
+    const double product = b * (1 + 0x1p-11); // rounded, for the range only
+    const double room = 2 - product - 1;      // a + f * b stays below 2
     const double a =
         1 +
         std::ldexp(std::floor(std::ldexp(room, 52) *
@@ -272,14 +300,13 @@ TEST(RowUpdateTest, DifferencesOnMidpoints) {
     cases.push_back({sign * std::ldexp(a, scale), std::ldexp(b, scale),
                      1 + 0x1p-11, -sign});
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // a - Q whose 64-bit rounding is a midpoint of the double grid, from
 // either side or exactly: the store must round the 64-bit value, not the
 // exact one.
-TEST(RowUpdateTest, DoubleRoundingMidpoints) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, DoubleRoundingMidpoints) {
   Operands draw(7);
   std::vector<Case> cases;
   for (int i = 0; i < 40; ++i) {
@@ -297,7 +324,7 @@ TEST(RowUpdateTest, DoubleRoundingMidpoints) {
       }
     }
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // Pivots RN(1/k) and elements whose x87 value D = RN64(a - Q) lies on, or
@@ -307,8 +334,7 @@ TEST(RowUpdateTest, DoubleRoundingMidpoints) {
 // covers the distance between them. a = 0 puts the rounding of Q itself on
 // the boundary; the other choices give results in Q's binade, below it
 // after cancellation, and of unrelated size.
-TEST(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
   Operands draw(13);
   std::vector<Case> cases;
   while (cases.size() < 4000) {
@@ -319,18 +345,19 @@ TEST(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
     const double q_double = static_cast<double>(q);
     double a = 0;
     switch (draw.Between(0, 3)) {
-      case 1:
-        a = 2 * q_double;
-        break;
-      case 2:
-        a = q_double * (1 + std::ldexp(1.0, -draw.Between(1, 10)));
-        break;
-      case 3:
-        a = draw.Typical();
-        break;
+    case 1:
+      a = 2 * q_double;
+      break;
+    case 2:
+      a = q_double * (1 + std::ldexp(1.0, -draw.Between(1, 10)));
+      break;
+    case 3:
+      a = draw.Typical();
+      break;
     }
     const long double d = static_cast<long double>(a) - q;
-    if (d == 0) continue;
+    if (d == 0)
+      continue;
     int exponent;
     const uint64_t significand = static_cast<uint64_t>(
         std::ldexp(std::frexp(std::fabs(d), &exponent), 64));
@@ -340,7 +367,7 @@ TEST(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
     if (from_midpoint >= -2 && from_midpoint <= 2)
       cases.push_back({a, b, factor, pivot});
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // a - Q whose tail, rounded to 53 bits, would make a - Q a midpoint of the
@@ -349,8 +376,7 @@ TEST(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
 // rounds to the 64-bit P = 1 + 2^-11 -+ 2^(-11-k), and Q = P * 2^-53 lies
 // 2^(-64-k) from 2^-53 + 2^-64; a - Q then rounds to 64 bits next to the
 // midpoint a - 2^-53 of the double grid, on a side set by that tail.
-TEST(RowUpdateTest, StickyTails) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, StickyTails) {
   Operands draw(8);
   std::vector<Case> cases;
   for (int k = 43; k <= 52; ++k)
@@ -365,14 +391,13 @@ TEST(RowUpdateTest, StickyTails) {
                          std::ldexp(1 - tail, scale), 1 + 0x1p-11 + tail,
                          sign * 0x1p53});
       }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // Results at the overflow threshold: DBL_MAX + b rounds to infinity when
 // its 64-bit rounding reaches the midpoint 2^1024 - 2^970. The store must
 // overflow, and flag it, exactly when the x87 store does.
-TEST(RowUpdateTest, OverflowThreshold) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, OverflowThreshold) {
   std::vector<Case> cases;
   for (int k : {1, 5, 10, 11, 12, 13, 20, 53, 70})
     for (double direction : {1.0, -1.0})
@@ -404,13 +429,12 @@ TEST(RowUpdateTest, OverflowThreshold) {
     const double sign = draw.Sign(1.0);
     cases.push_back({sign * a, sign * b, factor, pivot});
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // Tiny operands and subnormal results, near and below 2^-1022, and the
 // edges of the ranges the vector arithmetic handles itself.
-TEST(RowUpdateTest, SubnormalsAndRangeEdges) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, SubnormalsAndRangeEdges) {
   Operands draw(9);
   std::vector<Case> cases;
   for (int i = 0; i < 600; ++i) {
@@ -428,26 +452,26 @@ TEST(RowUpdateTest, SubnormalsAndRangeEdges) {
                       0x1p1000, 0x1p-1001, 0x1.fffffffffffffp999}) {
     for (int i = 0; i < 20; ++i) {
       const double near = edge * (1 + draw.Between(-4, 4) * 0x1p-52);
-      cases.push_back({draw.Typical(), near, 1.0, 1.0});             // product
-      cases.push_back({draw.Typical(), draw.Typical(), 1.0, near});  // pivot
-      cases.push_back({near, draw.Typical(), 1.0, 1.0});             // element
-      cases.push_back({draw.Typical(), 1.0, near, 1.0 / 3});         // quotient
+      cases.push_back({draw.Typical(), near, 1.0, 1.0});            // product
+      cases.push_back({draw.Typical(), draw.Typical(), 1.0, near}); // pivot
+      cases.push_back({near, draw.Typical(), 1.0, 1.0});            // element
+      cases.push_back({draw.Typical(), 1.0, near, 1.0 / 3});        // quotient
     }
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // Zero elements and zero products: the signs of zero results.
-TEST(RowUpdateTest, Zeros) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, Zeros) {
   std::vector<Case> cases;
   for (double a : {0.0, -0.0, 1.5, -0x1p-1074})
     for (double b : {0.0, -0.0, 2.0})
       for (double factor : {3.0, -3.0, 0.0})
-        for (double pivot : {7.0, -7.0}) cases.push_back({a, b, factor, pivot});
-  cases.push_back({2.0, 1.0, 2.0, 1.0});  // a - Q = +0
+        for (double pivot : {7.0, -7.0})
+          cases.push_back({a, b, factor, pivot});
+  cases.push_back({2.0, 1.0, 2.0, 1.0}); // a - Q = +0
   cases.push_back({-2.0, -1.0, 2.0, 1.0});
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 using Rows = std::vector<std::vector<double>>;
@@ -457,7 +481,7 @@ using Rows = std::vector<std::vector<double>>;
 // the x87 update in blocks. The same outcome and the same overflow every
 // time; equal bits in every element where the elimination ran to its end
 // (an overflow leaves the matrix as far as its schedule got).
-void ExpectSameElimination(const Rows& rows) {
+void ExpectSameElimination(RowUpdate vector_update, const Rows &rows) {
   const int32_t n = static_cast<int32_t>(rows.size());
   const int32_t cols = static_cast<int32_t>(rows[0].size());
   struct Outcome {
@@ -472,7 +496,7 @@ void ExpectSameElimination(const Rows& rows) {
         outcome.matrix->FData[i][j] = rows[i][j];
     try {
       outcome.solved = EliminateWith(*outcome.matrix, update, block_steps);
-    } catch (const EOverflow&) {
+    } catch (const EOverflow &) {
       SetFpuMode();
       outcome.overflow = true;
     }
@@ -480,21 +504,22 @@ void ExpectSameElimination(const Rows& rows) {
   };
   const Outcome x87 = eliminate(UpdateRowX87, 1);
   const struct {
-    const char* name;
+    const char *name;
     RowUpdate update;
     int32_t block_steps;
   } schedules[] = {
-      {"vector, one step at a time", UpdateRowAvx512, 1},
-      {"vector, blocks of 3 steps", UpdateRowAvx512, 3},
-      {"vector, blocks of 32 steps", UpdateRowAvx512, 32},
+      {"vector, one step at a time", vector_update, 1},
+      {"vector, blocks of 3 steps", vector_update, 3},
+      {"vector, blocks of 32 steps", vector_update, 32},
       {"x87, blocks of 5 steps", UpdateRowX87, 5},
   };
-  for (const auto& schedule : schedules) {
+  for (const auto &schedule : schedules) {
     SCOPED_TRACE(schedule.name);
     const Outcome other = eliminate(schedule.update, schedule.block_steps);
     ASSERT_EQ(x87.overflow, other.overflow);
     ASSERT_EQ(x87.solved, other.solved);
-    if (x87.overflow) continue;
+    if (x87.overflow)
+      continue;
     int differing = 0;
     for (int32_t i = 0; i < n; ++i)
       for (int32_t j = 0; j < cols; ++j)
@@ -507,72 +532,76 @@ void ExpectSameElimination(const Rows& rows) {
   }
 }
 
-Rows Generate(int n, const std::function<double(int, int)>& element) {
+Rows Generate(int n, const std::function<double(int, int)> &element) {
   Rows rows(n, std::vector<double>(n + 1));
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= n; ++j) rows[i][j] = element(i, j);
+    for (int j = 0; j <= n; ++j)
+      rows[i][j] = element(i, j);
   return rows;
 }
 
-TEST(RowUpdateTest, WholeEliminationsAgreeWithX87) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, WholeEliminationsAgreeWithX87) {
   for (int n : {1, 2, 7, 9, 33, 120}) {
     SCOPED_TRACE(testing::Message() << "n = " << n);
     Operands draw(100 + n);
     {
       SCOPED_TRACE("random");
       ExpectSameElimination(
-          Generate(n, [&](int, int) { return draw.Typical(); }));
+          updates()[0], Generate(n, [&](int, int) { return draw.Typical(); }));
     }
     {
       SCOPED_TRACE("Hilbert");
-      ExpectSameElimination(
-          Generate(n, [](int i, int j) { return 1.0 / (i + j + 1); }));
+      ExpectSameElimination(updates()[0], Generate(n, [](int i, int j) {
+                              return 1.0 / (i + j + 1);
+                            }));
     }
     {
       SCOPED_TRACE("wide exponents");
-      ExpectSameElimination(Generate(n, [&](int, int) {
-        return draw.Sign(
-            std::ldexp(draw.Significand(), draw.Between(-300, 300)));
-      }));
+      ExpectSameElimination(updates()[0], Generate(n, [&](int, int) {
+                              return draw.Sign(std::ldexp(
+                                  draw.Significand(), draw.Between(-300, 300)));
+                            }));
     }
     {
       SCOPED_TRACE("small integers");
-      ExpectSameElimination(
-          Generate(n, [&](int, int) { return double(draw.Between(-9, 9)); }));
+      ExpectSameElimination(updates()[0], Generate(n, [&](int, int) {
+                              return double(draw.Between(-9, 9));
+                            }));
     }
     {
       SCOPED_TRACE("rank deficient");
       // Row i + 1 is 3 times row i for even i; column n is free.
       Rows rows = Generate(n, [&](int, int) { return draw.Typical(); });
       for (int i = 0; i + 1 < n; i += 2)
-        for (int j = 0; j < n; ++j) rows[i + 1][j] = 3 * rows[i][j];
-      ExpectSameElimination(rows);
+        for (int j = 0; j < n; ++j)
+          rows[i + 1][j] = 3 * rows[i][j];
+      ExpectSameElimination(updates()[0], rows);
     }
     {
       SCOPED_TRACE("extreme range");
-      ExpectSameElimination(Generate(n, [&](int, int) {
-        const int choice = draw.Between(0, 3);
-        const int exponent = choice == 0   ? draw.Between(-1074, -1000)
-                             : choice == 1 ? draw.Between(1000, 1023)
-                                           : draw.Between(-1022, 1023);
-        return draw.Sign(std::ldexp(draw.Significand(), exponent));
-      }));
+      ExpectSameElimination(
+          updates()[0], Generate(n, [&](int, int) {
+            const int choice = draw.Between(0, 3);
+            const int exponent = choice == 0   ? draw.Between(-1074, -1000)
+                                 : choice == 1 ? draw.Between(1000, 1023)
+                                               : draw.Between(-1022, 1023);
+            return draw.Sign(std::ldexp(draw.Significand(), exponent));
+          }));
     }
   }
 }
 
 // Large enough that every row spans many blocks; random entries, as the
 // benchmark uses.
-TEST(RowUpdateTest, LargeEliminationAgreesWithX87) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, LargeEliminationAgreesWithX87) {
   for (int n : {400, 1000}) {
     SCOPED_TRACE(testing::Message() << "n = " << n);
     Operands draw(n);
-    ExpectSameElimination(Generate(n, [&](int, int) {
-      return std::ldexp(static_cast<double>(draw.Next() >> 11), -52) - 1;
-    }));
+    ExpectSameElimination(
+        updates()[0], Generate(n, [&](int, int) {
+          return std::ldexp(static_cast<double>(draw.Next() >> 11), -52) - 1;
+        }));
   }
 }
 
-}  // namespace
+} // namespace
