@@ -34,21 +34,21 @@
 //
 // Ranges. A lane is certified only when its b is safe (nonzero, |f b|
 // within the step's [least_product, greatest_product], see VectorRow, so
-// that |qh| lies in [2^-900, 2^1020), qe is exact and ql normal) and
-// m < 2^1018: then |a| <= |s| + |t| + |qh| stays below 2^1020 and |y|
-// below 2^1021, far from overflow, and m >= 2^-901 keeps W normal. The
-// x87 unit takes whole rows whose pivot or factor lies outside the ranges
-// of VectorRow.
-//
-// Tests on bits. Both tests compare bit patterns as 64-bit integers. m is
-// not negative, so its bits order as its values; a NaN s (from a NaN a)
-// makes m a NaN, since the maximum returns its second operand when either
-// is a NaN, and an infinite a an infinite s and m: both compare above
-// 2^1018. Below that bound a, qh, s, t and the ends are finite. An end is
-// never -0: it is RN(s + e), which is -0 only when s is, and s = RN(a -
-// qh) is -0 only when both are zeros, while qh is not. So equal bits are
-// equal values, and a lane passes both tests only when its operands are
-// finite.
+// that |qh| lies in [2^-900, 2^1020), qe is exact, ql normal and
+// m >= 2^-901 keeps W normal) and its two ends are finite and equal, both
+// tested at once as (above - below) == 0: an infinite or NaN end makes the
+// difference a NaN or infinite. The ends are finite only when s is, and s
+// only when a is. Then no operation of the two-sum overflows, and it is
+// exact as assumed: s - a lies within |qh| + 2^-53 |s| < 2^1021 of zero,
+// and s less its rounding within 2^968 of a, less than half the spacing of
+// the largest binade. And RN(D), the double both finite ends round to, is
+// finite: the x87 store overflows only where no lane is certified. An infinite
+// or NaN a thus never passes, nor a NaN or infinite b, which is never safe (its
+// bits compare above those of the bound). The x87 unit takes whole rows whose
+// pivot or factor lies outside the ranges of VectorRow. An end is never
+// -0: it is RN(s + e), which is -0 only when s is, and s = RN(a - qh) is
+// -0 only when both are zeros, while qh is not; so ends of equal value are
+// the same double.
 //
 // Zero b. P and Q are zeros, -qh is the zero of the sign of -Q (gh has the
 // sign of f / p and is nonzero), and s = RN(a + (-qh)) is the x87 a - Q
@@ -102,15 +102,13 @@ Approximation(__m256d a, __m256d b, const RowConstants &row, int &settled) {
       _mm256_add_pd(_mm256_sub_pd(a, a_part), _mm256_sub_pd(minus_qh, qh_part));
   const __m256d y_low = _mm256_add_pd(t, minus_ql);
   const __m256d sign = _mm256_set1_pd(-0.0);
-  // A NaN s must come out: it goes second.
   const __m256d m = _mm256_max_pd(_mm256_andnot_pd(sign, minus_qh),
                                   _mm256_andnot_pd(sign, s));
   const __m256d window = _mm256_set1_pd(0x1.9p-63);
   const __m256d below = _mm256_add_pd(s, _mm256_fnmadd_pd(m, window, y_low));
   const __m256d above = _mm256_add_pd(s, _mm256_fmadd_pd(m, window, y_low));
-  __m256i ok = _mm256_and_si256(
-      _mm256_cmpeq_epi64(Bits(below), Bits(above)),
-      _mm256_cmpgt_epi64(Bits(_mm256_set1_pd(0x1p1018)), Bits(m)));
+  __m256i ok = Bits(_mm256_cmp_pd(_mm256_sub_pd(above, below),
+                                  _mm256_setzero_pd(), _CMP_EQ_OQ));
   if constexpr (kEveryBSafe) {
     settled = _mm256_movemask_pd(_mm256_castsi256_pd(ok));
     return below;

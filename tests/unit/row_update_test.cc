@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct VectorUpdate {
   RowUpdateChoice choice;
   std::vector<RowUpdate> updates;
 };
+
+void PrintTo(const VectorUpdate &vector_update, std::ostream *out) {
+  *out << vector_update.name;
+}
 
 class RowUpdateTest : public testing::TestWithParam<VectorUpdate> {
 protected:
@@ -471,6 +476,25 @@ TEST_P(RowUpdateTest, Zeros) {
           cases.push_back({a, b, factor, pivot});
   cases.push_back({2.0, 1.0, 2.0, 1.0}); // a - Q = +0
   cases.push_back({-2.0, -1.0, 2.0, 1.0});
+  ExpectSameAsX87(updates(), cases);
+}
+
+// Infinities and NaNs, which a block of steps carries on after an overflow
+// until it reports it: in the element, the pivot row and the factor, beside
+// ordinary, zero, tiny and huge operands. A NaN keeps its sign and payload.
+TEST_P(RowUpdateTest, InfinitiesAndNaNs) {
+  if (GetParam().choice == RowUpdateChoice::kAvx512)
+    GTEST_SKIP() << "the AVX-512 update still settles a NaN element from "
+                    "the other operand of its range selection";
+  const double nan = std::bit_cast<double>(uint64_t{0x7FF8000000012345});
+  std::vector<Case> cases;
+  for (double special : {HUGE_VAL, -HUGE_VAL, nan, -nan})
+    for (double other : {1.5, -0.0, 0x1p-1074, 0x1p1000, -3.0}) {
+      cases.push_back({special, other, 0.75, 3.0});
+      cases.push_back({other, special, 0.75, 3.0});
+      cases.push_back({special, special, 0.75, 3.0});
+      cases.push_back({other, other, special, 3.0});
+    }
   ExpectSameAsX87(updates(), cases);
 }
 
