@@ -53,7 +53,7 @@ BENCH_AVX2 double PeakChains256(int64_t turns) {
   return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 
-void BM_Avx2KernelAgainstPeak(benchmark::State &state) {
+void BM_Avx2KernelAgainstPeak(benchmark::State& state) {
   if (!Avx2FmaUsable()) {
     state.SkipWithError("AVX2 and FMA are not usable here");
     return;
@@ -67,18 +67,16 @@ void BM_Avx2KernelAgainstPeak(benchmark::State &state) {
   };
   std::vector<double> pivot_row(kCount);
   std::vector<std::vector<double>> rows(kRows, std::vector<double>(kCount));
-  for (double &element : pivot_row)
-    element = value();
-  for (auto &row : rows)
-    for (double &element : row)
-      element = value();
+  for (double& element : pivot_row) element = value();
+  for (auto& row : rows)
+    for (double& element : row) element = value();
   const PivotStep step(0.75, pivot_row.data(), kCount);
 
   // Passes alternate the factor's sign, so the rows keep their size.
   auto run_kernel = [&] {
     const double start = bench::Now();
     for (int pass = 0; pass < kPasses; ++pass)
-      for (auto &row : rows)
+      for (auto& row : rows)
         UpdateRowAvx2(row.data(), pivot_row.data(), kCount,
                       (pass & 1) ? -0.3 : 0.3, step);
     const double elapsed = bench::Now() - start;
@@ -111,4 +109,4 @@ BENCHMARK(BM_Avx2KernelAgainstPeak)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -21,7 +21,7 @@ PivotStep::PivotStep(double pivot_value)
   greatest_product = 0x1p1019 * std::fmin(1.0, magnitude);
 }
 
-PivotStep::PivotStep(double pivot_value, const double *pivot_row, int32_t count)
+PivotStep::PivotStep(double pivot_value, const double* pivot_row, int32_t count)
     : PivotStep(pivot_value) {
   double least = __builtin_inf(), greatest = 0.0;
   bool zero = false;
@@ -41,8 +41,8 @@ PivotStep::PivotStep(double pivot_value, const double *pivot_row, int32_t count)
   has_zero = zero;
 }
 
-void UpdateRowX87(double *row, const double *pivot_row, int32_t count,
-                  double factor, const PivotStep &step) {
+void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
+                  double factor, const PivotStep& step) {
   const long double f = factor;
   const long double pivot = step.pivot;
   for (int32_t j = 0; j < count; ++j)
@@ -77,13 +77,13 @@ RowUpdateChoice PinnedRowUpdate() {
 
 bool Usable(RowUpdateChoice choice) {
   switch (choice) {
-  case RowUpdateChoice::kAvx512:
-    return Avx512Usable();
-  case RowUpdateChoice::kAvx2:
-    return Avx2FmaUsable();
-  case RowUpdateChoice::kAuto:
-  case RowUpdateChoice::kX87:
-    break;
+    case RowUpdateChoice::kAvx512:
+      return Avx512Usable();
+    case RowUpdateChoice::kAvx2:
+      return Avx2FmaUsable();
+    case RowUpdateChoice::kAuto:
+    case RowUpdateChoice::kX87:
+      break;
   }
   return true;
 }
@@ -95,23 +95,23 @@ namespace {
 // (its constants, the last partial block) exceeds what its lanes save over
 // the x87 divider.
 template <RowUpdate vector, int32_t kShortest>
-void UpdateRowByLength(double *row, const double *pivot_row, int32_t count,
-                       double factor, const PivotStep &step) {
+void UpdateRowByLength(double* row, const double* pivot_row, int32_t count,
+                       double factor, const PivotStep& step) {
   (count < kShortest ? UpdateRowX87 : vector)(row, pivot_row, count, factor,
                                               step);
 }
 
-} // namespace
+}  // namespace
 
 RowUpdate RowUpdateFor(RowUpdateChoice choice) {
   switch (choice) {
-  case RowUpdateChoice::kAvx512:
-    return UpdateRowByLength<UpdateRowAvx512, 32>;
-  case RowUpdateChoice::kAvx2:
-    return UpdateRowByLength<UpdateRowAvx2, 16>;
-  case RowUpdateChoice::kAuto:
-  case RowUpdateChoice::kX87:
-    break;
+    case RowUpdateChoice::kAvx512:
+      return UpdateRowByLength<UpdateRowAvx512, 32>;
+    case RowUpdateChoice::kAvx2:
+      return UpdateRowByLength<UpdateRowAvx2, 16>;
+    case RowUpdateChoice::kAuto:
+    case RowUpdateChoice::kX87:
+      break;
   }
   return UpdateRowX87;
 }
@@ -127,8 +127,7 @@ RowUpdateChoice ChosenRowUpdate() {
     return Usable(pinned) ? pinned : RowUpdateChoice::kX87;
   for (RowUpdateChoice choice :
        {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2})
-    if (Usable(choice))
-      return choice;
+    if (Usable(choice)) return choice;
   return RowUpdateChoice::kX87;
 #endif
 }

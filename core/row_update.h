@@ -21,7 +21,7 @@ struct PivotStep {
   // A step whose rows are all updated from pivot_row[0 .. count - 1]: the
   // magnitudes found there let the vector update skip its per-element range
   // tests.
-  PivotStep(double pivot_value, const double *pivot_row, int32_t count);
+  PivotStep(double pivot_value, const double* pivot_row, int32_t count);
 
   double pivot;
   // 1 / pivot rounded to double; the vector update starts its quotients
@@ -44,8 +44,8 @@ struct PivotStep {
 
 // Updates row[0 .. count - 1] from pivot_row[0 .. count - 1]. The two rows
 // do not overlap; neither needs any alignment.
-using RowUpdate = void (*)(double *row, const double *pivot_row, int32_t count,
-                           double factor, const PivotStep &step);
+using RowUpdate = void (*)(double* row, const double* pivot_row, int32_t count,
+                           double factor, const PivotStep& step);
 
 // The update of one element, in the x87 unit.
 inline double UpdatedElement(double element, long double factor,
@@ -55,26 +55,26 @@ inline double UpdatedElement(double element, long double factor,
 }
 
 // One element at a time in the x87 unit; runs on every machine.
-void UpdateRowX87(double *row, const double *pivot_row, int32_t count,
-                  double factor, const PivotStep &step);
+void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
+                  double factor, const PivotStep& step);
 
 // Eight elements at a time with AVX-512 (F and DQ) double arithmetic,
 // elements outside its safe exponent ranges by UpdatedElement. Callable only
 // where Avx512Usable() holds.
-void UpdateRowAvx512(double *row, const double *pivot_row, int32_t count,
-                     double factor, const PivotStep &step);
+void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
+                     double factor, const PivotStep& step);
 
 // UpdateRowAvx512 with every element by the exact method, none from the
 // certified approximation: the same bits, slower; lets the tests drive the
 // exact method on every element.
-void UpdateRowAvx512Exact(double *row, const double *pivot_row, int32_t count,
-                          double factor, const PivotStep &step);
+void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
+                          double factor, const PivotStep& step);
 
 // Four elements at a time with AVX2 and FMA double arithmetic, the
 // elements its certified approximation does not settle by UpdatedElement.
 // Callable only where Avx2FmaUsable() holds.
-void UpdateRowAvx2(double *row, const double *pivot_row, int32_t count,
-                   double factor, const PivotStep &step);
+void UpdateRowAvx2(double* row, const double* pivot_row, int32_t count,
+                   double factor, const PivotStep& step);
 
 // True when the processor has AVX-512F and AVX-512DQ and the operating
 // system saves the opmask and 512-bit register state.
@@ -109,4 +109,4 @@ RowUpdateChoice ChosenRowUpdate();
 // RowUpdateFor(ChosenRowUpdate()), chosen once.
 RowUpdate FastestRowUpdate();
 
-#endif // CALC_MATRIX_CORE_ROW_UPDATE_H_
+#endif  // CALC_MATRIX_CORE_ROW_UPDATE_H_

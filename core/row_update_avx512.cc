@@ -144,8 +144,8 @@ CALC_MATRIX_AVX512 inline __m512d RoundToGrid(__m512d x, __m512d grid) {
 }
 
 // sum + error == x + y exactly.
-CALC_MATRIX_AVX512 inline void TwoSum(__m512d x, __m512d y, __m512d &sum,
-                                      __m512d &error) {
+CALC_MATRIX_AVX512 inline void TwoSum(__m512d x, __m512d y, __m512d& sum,
+                                      __m512d& error) {
   sum = Add(x, y);
   const __m512d y_part = Sub(sum, x);
   const __m512d x_part = Sub(sum, y_part);
@@ -154,8 +154,8 @@ CALC_MATRIX_AVX512 inline void TwoSum(__m512d x, __m512d y, __m512d &sum,
 
 // sum + error == x + y exactly, provided |x| >= |y|, x == 0 or x + y is
 // exact.
-CALC_MATRIX_AVX512 inline void FastTwoSum(__m512d x, __m512d y, __m512d &sum,
-                                          __m512d &error) {
+CALC_MATRIX_AVX512 inline void FastTwoSum(__m512d x, __m512d y, __m512d& sum,
+                                          __m512d& error) {
   sum = Add(x, y);
   error = Sub(y, Sub(sum, x));
 }
@@ -180,13 +180,13 @@ CALC_MATRIX_AVX512 __m512d DecideNearMidpoint(__mmask8 lanes, __m512d rounded,
   const __m512d v = _mm512_fmsub_round_pd(pivot, midpoint, u, kNearest);
   // Grow the expansion e2, pl', -u, -v, components by increasing magnitude.
   __m512d g0, g1, h0, h1, h2, k0, k1, k2, k3;
-  TwoSum(product_low, remainder, g1, g0); // [g0, g1]
+  TwoSum(product_low, remainder, g1, g0);  // [g0, g1]
   __m512d t;
   TwoSum(-u, g0, t, h0);
-  TwoSum(t, g1, h2, h1); // [h0, h1, h2]
+  TwoSum(t, g1, h2, h1);  // [h0, h1, h2]
   TwoSum(-v, h0, t, k0);
   TwoSum(t, h1, t, k1);
-  TwoSum(t, h2, k3, k2); // [k0, k1, k2, k3]
+  TwoSum(t, h2, k3, k2);  // [k0, k1, k2, k3]
   // The sign of the sum is that of its largest nonzero component; the sum
   // itself is never zero.
   const __m512d zero = _mm512_setzero_pd();
@@ -221,7 +221,7 @@ struct RowConstants {
 // The updated values of eight elements by the exact method, for the lanes
 // in the safe ranges with a nonzero b.
 CALC_MATRIX_AVX512 __m512d ExactBlock(__m512d a, __m512d b,
-                                      const RowConstants &row, __mmask8 exact) {
+                                      const RowConstants& row, __mmask8 exact) {
   const __m512d f = row.factor, p = row.pivot, r = row.reciprocal;
   // P = ph + product_low.
   const __m512d ph = _mm512_mul_round_pd(f, b, kTowardZero);
@@ -270,9 +270,8 @@ CALC_MATRIX_AVX512 __m512d ExactBlock(__m512d a, __m512d b,
 // quotients in their safe ranges; with kSafeB every b is known to.
 template <bool kSafeB>
 CALC_MATRIX_AVX512 inline __mmask8 SafeB(__m512d b, __mmask8 lanes,
-                                         const RowConstants &row) {
-  if constexpr (kSafeB)
-    return lanes;
+                                         const RowConstants& row) {
+  if constexpr (kSafeB) return lanes;
   const __m512d b_magnitude = Abs(b);
   const __mmask8 nonzero =
       _mm512_mask_cmp_pd_mask(lanes, b, _mm512_setzero_pd(), _CMP_NEQ_UQ);
@@ -284,8 +283,9 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeB(__m512d b, __mmask8 lanes,
 
 // The lanes the exact method handles: a safe b and |a| < 2^1020.
 template <bool kSafeB>
-CALC_MATRIX_AVX512 inline __mmask8
-SafeLanes(__m512d a, __m512d b, __mmask8 lanes, const RowConstants &row) {
+CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
+                                             __mmask8 lanes,
+                                             const RowConstants& row) {
   return _mm512_mask_cmp_pd_mask(SafeB<kSafeB>(b, lanes, row), Abs(a),
                                  _mm512_set1_pd(0x1p1020), _CMP_LT_OQ);
 }
@@ -318,9 +318,9 @@ SafeLanes(__m512d a, __m512d b, __mmask8 lanes, const RowConstants &row) {
 // binade of the larger operand, which keeps it small where a - q cancels,
 // where the result's own spacing is finest.
 CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
-                                                const RowConstants &row,
+                                                const RowConstants& row,
                                                 __mmask8 candidates,
-                                                __mmask8 &certified) {
+                                                __mmask8& certified) {
   const __m512d minus_qh = Mul(b, row.minus_ratio_high);
   const __m512d minus_qe =
       _mm512_fmsub_round_pd(b, row.minus_ratio_high, minus_qh, kNearest);
@@ -354,10 +354,10 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
 // With kSafeB, every b is known to be nonzero and within the bounds.
 // Without kApproximate, every lane with a nonzero b takes the exact method.
 template <bool kSafeB, bool kApproximate>
-CALC_MATRIX_AVX512 void UpdateStretches(double *row, const double *pivot_row,
+CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
                                         int32_t count, double factor,
-                                        const PivotStep &step,
-                                        const RowConstants &constants) {
+                                        const PivotStep& step,
+                                        const RowConstants& constants) {
   const long double x87_factor = factor;
   const long double x87_pivot = step.pivot;
   constexpr int32_t kStretch = 2048;
@@ -409,8 +409,7 @@ CALC_MATRIX_AVX512 void UpdateStretches(double *row, const double *pivot_row,
       _store_mask8(&settled[(j - start) / 8], ok | ~lanes);
     };
     const int32_t whole_end = start + ((end - start) & ~7);
-    for (int32_t j = start; j < whole_end; j += 8)
-      update_block(j, 0xFF);
+    for (int32_t j = start; j < whole_end; j += 8) update_block(j, 0xFF);
     int32_t blocks = (whole_end - start) / 8;
     if (whole_end < end) {
       update_block(whole_end,
@@ -420,11 +419,10 @@ CALC_MATRIX_AVX512 void UpdateStretches(double *row, const double *pivot_row,
     // The blocks with lanes left, found 32 at a time.
     for (int32_t first = 0; first < blocks; first += 32) {
       const __m256i all_settled = _mm256_cmpeq_epi8(
-          _mm256_load_si256(reinterpret_cast<const __m256i *>(settled + first)),
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(settled + first)),
           _mm256_set1_epi8(-1));
       uint32_t left = ~static_cast<uint32_t>(_mm256_movemask_epi8(all_settled));
-      if (blocks - first < 32)
-        left &= (uint32_t{1} << (blocks - first)) - 1;
+      if (blocks - first < 32) left &= (uint32_t{1} << (blocks - first)) - 1;
       for (; left != 0; left &= left - 1) {
         const int32_t i = first + __builtin_ctz(left);
         redo_block(start + 8 * i, static_cast<__mmask8>(~settled[i]));
@@ -435,10 +433,10 @@ CALC_MATRIX_AVX512 void UpdateStretches(double *row, const double *pivot_row,
 
 // UpdateStretches with the approximation where `approximate` holds.
 template <bool kSafeB>
-CALC_MATRIX_AVX512 void UpdateStretches(bool approximate, double *row,
-                                        const double *pivot_row, int32_t count,
-                                        double factor, const PivotStep &step,
-                                        const RowConstants &constants) {
+CALC_MATRIX_AVX512 void UpdateStretches(bool approximate, double* row,
+                                        const double* pivot_row, int32_t count,
+                                        double factor, const PivotStep& step,
+                                        const RowConstants& constants) {
   (approximate ? UpdateStretches<kSafeB, true>
                : UpdateStretches<kSafeB, false>)(row, pivot_row, count, factor,
                                                  step, constants);
@@ -446,9 +444,9 @@ CALC_MATRIX_AVX512 void UpdateStretches(bool approximate, double *row,
 
 // Updates the row; with `approximate`, the approximation settles the
 // elements it can.
-CALC_MATRIX_AVX512 void UpdateRow(double *row, const double *pivot_row,
+CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
                                   int32_t count, double factor,
-                                  const PivotStep &step, bool approximate) {
+                                  const PivotStep& step, bool approximate) {
   const VectorRow vector_row(factor, step);
   if (!vector_row.vector) {
     UpdateRowX87(row, pivot_row, count, factor, step);
@@ -477,14 +475,14 @@ CALC_MATRIX_AVX512 void UpdateRow(double *row, const double *pivot_row,
                          constants);
 }
 
-} // namespace
+}  // namespace
 
-void UpdateRowAvx512(double *row, const double *pivot_row, int32_t count,
-                     double factor, const PivotStep &step) {
+void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
+                     double factor, const PivotStep& step) {
   UpdateRow(row, pivot_row, count, factor, step, true);
 }
 
-void UpdateRowAvx512Exact(double *row, const double *pivot_row, int32_t count,
-                          double factor, const PivotStep &step) {
+void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
+                          double factor, const PivotStep& step) {
   UpdateRow(row, pivot_row, count, factor, step, false);
 }

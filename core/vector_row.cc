@@ -3,11 +3,10 @@
 #include <cfloat>
 #include <cmath>
 
-VectorRow::VectorRow(double factor, const PivotStep &step) {
+VectorRow::VectorRow(double factor, const PivotStep& step) {
   const double factor_magnitude = std::fabs(factor);
   vector = step.vector_pivot && factor_magnitude <= DBL_MAX;
-  if (!vector)
-    return;
+  if (!vector) return;
   const double ratio = factor * step.reciprocal;
   minus_ratio_high = -ratio;
   minus_ratio_low = -(std::fma(-ratio, step.pivot, factor) * step.reciprocal);

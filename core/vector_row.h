@@ -9,7 +9,7 @@
 #include "core/row_update.h"
 
 struct VectorRow {
-  VectorRow(double factor, const PivotStep &step);
+  VectorRow(double factor, const PivotStep& step);
 
   // False when the x87 loop takes the whole row: a pivot outside
   // [2^-1000, 2^1000) (step.vector_pivot), an infinite or NaN factor.
@@ -29,4 +29,4 @@ struct VectorRow {
   double b_low = 0, b_high = 0;
 };
 
-#endif // CALC_MATRIX_CORE_VECTOR_ROW_H_
+#endif  // CALC_MATRIX_CORE_VECTOR_ROW_H_

@@ -10,7 +10,7 @@ namespace {
 
 // Operands of the kinds each spread asks for.
 class Draw : public Operands {
-public:
+ public:
   using Operands::Operands;
 
   // Any finite double, the exponent field uniform.
@@ -31,8 +31,7 @@ public:
 
   // Mostly the spread's element, now and then a zero.
   double Element(Spread spread) {
-    if (Below(64) == 0)
-      return Sign(0.0);
+    if (Below(64) == 0) return Sign(0.0);
     return Operand(spread, 8);
   }
 
@@ -42,31 +41,30 @@ public:
   // have few bits and an exponent within +-few_bits_exponent.
   double Operand(Spread spread, int few_bits_exponent) {
     switch (spread) {
-    case Spread::kTypical:
-      return Typical(-6, 6);
-    case Spread::kWholeRange:
-      return Finite();
-    case Spread::kReciprocalPivots:
-      return (Next() & 1) ? FewBits(-few_bits_exponent, few_bits_exponent)
-                          : Typical(-4, 4);
+      case Spread::kTypical:
+        return Typical(-6, 6);
+      case Spread::kWholeRange:
+        return Finite();
+      case Spread::kReciprocalPivots:
+        return (Next() & 1) ? FewBits(-few_bits_exponent, few_bits_exponent)
+                            : Typical(-4, 4);
     }
     return 0.0;
   }
 
   double Pivot(Spread spread) {
     switch (spread) {
-    case Spread::kTypical:
-      return Typical(-6, 6);
-    case Spread::kWholeRange: {
-      double pivot;
-      do
-        pivot = Finite();
-      while (pivot == 0.0);
-      return pivot;
-    }
-    case Spread::kReciprocalPivots:
-      return Sign(std::ldexp(1.0 / static_cast<double>(Between(3, 99)),
-                             Between(-8, 8)));
+      case Spread::kTypical:
+        return Typical(-6, 6);
+      case Spread::kWholeRange: {
+        double pivot;
+        do pivot = Finite();
+        while (pivot == 0.0);
+        return pivot;
+      }
+      case Spread::kReciprocalPivots:
+        return Sign(std::ldexp(1.0 / static_cast<double>(Between(3, 99)),
+                               Between(-8, 8)));
     }
     return 1.0;
   }
@@ -74,9 +72,9 @@ public:
 
 uint64_t BitsOf(double value) { return std::bit_cast<uint64_t>(value); }
 
-} // namespace
+}  // namespace
 
-Outcome Compare(const std::vector<RowUpdate> &updates, Spread spread,
+Outcome Compare(const std::vector<RowUpdate>& updates, Spread spread,
                 uint64_t seed, uint64_t elements) {
   Draw draw(seed);
   Outcome outcome;
@@ -102,8 +100,7 @@ Outcome Compare(const std::vector<RowUpdate> &updates, Spread spread,
     updates[(count >> 1) % updates.size()](
         row.data() + offset, pivot_row.data() + offset, count, factor, step);
     for (int j = 0; j < count; ++j) {
-      if (BitsOf(row[offset + j]) == BitsOf(expected[j]))
-        continue;
+      if (BitsOf(row[offset + j]) == BitsOf(expected[j])) continue;
       if (outcome.mismatches++ == 0) {
         char text[256];
         std::snprintf(text, sizeof text,
@@ -118,4 +115,4 @@ Outcome Compare(const std::vector<RowUpdate> &updates, Spread spread,
   return outcome;
 }
 
-} // namespace row_update_sampling
+}  // namespace row_update_sampling

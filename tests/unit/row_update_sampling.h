@@ -17,7 +17,7 @@ namespace row_update_sampling {
 // Operands drawn from one seeded generator, so that every run draws the
 // same ones.
 class Operands {
-public:
+ public:
   explicit Operands(uint64_t seed) : random_(seed) {}
 
   uint64_t Next() { return random_.Next(); }
@@ -37,7 +37,7 @@ public:
         std::ldexp(Significand(), Between(exponent_low, exponent_high)));
   }
 
-private:
+ private:
   equation_file::Random random_;
 };
 
@@ -64,9 +64,9 @@ struct Outcome {
 // Updates rows of 1 to 64 elements, at every alignment, by each of
 // `updates` in turn, until `elements` elements are done, and compares each
 // with the x87 expression.
-Outcome Compare(const std::vector<RowUpdate> &updates, Spread spread,
+Outcome Compare(const std::vector<RowUpdate>& updates, Spread spread,
                 uint64_t seed, uint64_t elements);
 
-} // namespace row_update_sampling
+}  // namespace row_update_sampling
 
-#endif // CALC_MATRIX_TESTS_ROW_UPDATE_SAMPLING_H_
+#endif  // CALC_MATRIX_TESTS_ROW_UPDATE_SAMPLING_H_

@@ -20,11 +20,9 @@ bool Avx512AskedDirectly() {
   unsigned eax, ebx, ecx, edx;
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & (1u << 27)) == 0)
     return false;
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
-    return false;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
   const unsigned f_and_dq = (1u << 16) | (1u << 17);
-  if ((ebx & f_and_dq) != f_and_dq)
-    return false;
+  if ((ebx & f_and_dq) != f_and_dq) return false;
   unsigned xcr0_low, xcr0_high;
   __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
   return (xcr0_low & 0xE6) == 0xE6;
@@ -33,11 +31,9 @@ bool Avx512AskedDirectly() {
 // The same for AVX2 and FMA, with XCR0 saving the SSE and AVX state.
 bool Avx2FmaAskedDirectly() {
   unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
-    return false;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
   const unsigned fma_and_osxsave = (1u << 12) | (1u << 27);
-  if ((ecx & fma_and_osxsave) != fma_and_osxsave)
-    return false;
+  if ((ecx & fma_and_osxsave) != fma_and_osxsave) return false;
   if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) ||
       (ebx & (1u << 5)) == 0)
     return false;
@@ -70,9 +66,9 @@ TEST(RowUpdateSelectionTest, TheChosenUpdateIsThePinnedOrTheFastest) {
 
 // Random values in [-1, 1) with a spread of exponents, so that some
 // elements are not certified by the vector approximation.
-std::vector<double> RandomValues(equation_file::Random &random, size_t count) {
+std::vector<double> RandomValues(equation_file::Random& random, size_t count) {
   std::vector<double> values(count);
-  for (double &value : values) {
+  for (double& value : values) {
     const double unit =
         std::ldexp(static_cast<double>(random.Next() >> 11), -52) - 1;
     value = std::ldexp(unit, static_cast<int>(random.Next() % 41) - 20);
@@ -85,8 +81,7 @@ std::vector<double> RandomValues(equation_file::Random &random, size_t count) {
 TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
   for (RowUpdateChoice choice :
        {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2}) {
-    if (!Usable(choice))
-      continue;
+    if (!Usable(choice)) continue;
     const RowUpdate update = RowUpdateFor(choice);
     equation_file::Random random(7);
     for (int32_t count = 1; count <= 80; ++count) {
@@ -126,4 +121,4 @@ TEST(RowUpdateSelectionTest, EliminationsAcrossTheLengthMatchX87) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -11,7 +11,7 @@
 #include "runtime/fpu_mode.h"
 #include "tests/unit/row_update_sampling.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   SetFpuMode();
   const unsigned long long elements =
       argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000000ull;
@@ -20,7 +20,7 @@ int main(int argc, char **argv) {
   using row_update_sampling::Spread;
   const struct {
     RowUpdateChoice choice;
-    const char *name;
+    const char* name;
     std::vector<RowUpdate> updates;
   } vector_updates[] = {
       {RowUpdateChoice::kAvx512,
@@ -30,19 +30,18 @@ int main(int argc, char **argv) {
   };
   const struct {
     Spread spread;
-    const char *name;
+    const char* name;
   } spreads[] = {{Spread::kTypical, "typical"},
                  {Spread::kWholeRange, "whole range"},
                  {Spread::kReciprocalPivots, "reciprocal pivots"}};
   int status = 2;
-  for (const auto &vector_update : vector_updates) {
+  for (const auto& vector_update : vector_updates) {
     if (!Usable(vector_update.choice)) {
       std::printf("%-8s not usable on this machine\n", vector_update.name);
       continue;
     }
-    if (status == 2)
-      status = 0;
-    for (const auto &[spread, name] : spreads) {
+    if (status == 2) status = 0;
+    for (const auto& [spread, name] : spreads) {
       const auto outcome = row_update_sampling::Compare(vector_update.updates,
                                                         spread, seed, elements);
       std::printf("%-8s %-18s %llu elements, %llu mismatches%s%s\n",
@@ -52,8 +51,7 @@ int main(int argc, char **argv) {
                   outcome.mismatches ? "; first: " : "",
                   outcome.first_mismatch.c_str());
       std::fflush(stdout);
-      if (outcome.mismatches)
-        status = 1;
+      if (outcome.mismatches) status = 1;
     }
   }
   return status;

@@ -26,22 +26,22 @@ uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 // bits (the AVX-512 one by its certified approximation and by its exact
 // method alone), for the machines that can run them.
 struct VectorUpdate {
-  const char *name;
+  const char* name;
   RowUpdateChoice choice;
   std::vector<RowUpdate> updates;
 };
 
-void PrintTo(const VectorUpdate &vector_update, std::ostream *out) {
+void PrintTo(const VectorUpdate& vector_update, std::ostream* out) {
   *out << vector_update.name;
 }
 
 class RowUpdateTest : public testing::TestWithParam<VectorUpdate> {
-protected:
+ protected:
   void SetUp() override {
     if (!Usable(GetParam().choice))
       GTEST_SKIP() << GetParam().name << " not usable here";
   }
-  const std::vector<RowUpdate> &updates() const { return GetParam().updates; }
+  const std::vector<RowUpdate>& updates() const { return GetParam().updates; }
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {UpdateRowAvx512, UpdateRowAvx512Exact}},
                     VectorUpdate{
                         "Avx2", RowUpdateChoice::kAvx2, {UpdateRowAvx2}}),
-    [](const testing::TestParamInfo<VectorUpdate> &info) {
+    [](const testing::TestParamInfo<VectorUpdate>& info) {
       return std::string(info.param.name);
     });
 
@@ -66,22 +66,22 @@ struct Result {
   bool overflow;
 };
 
-// Runs `update` on a row of eleven copies of the case, starting one double
-// past an aligned address, so that one full block and a partial block see
-// it, with the pivot row surveyed or not. Every copy must give the same
-// bits.
-std::vector<Result> RunCopies(RowUpdate update, const Case &c, bool surveyed) {
-  constexpr int kCopies = 11;
-  std::vector<double> row(kCopies + 1, c.a), pivot_row(kCopies + 1, c.b);
+// Runs `update` on a row of `copies` copies of the case, starting one
+// double past an aligned address, with the pivot row surveyed or not. Every
+// copy must give the same bits. Eleven copies make full blocks and a partial
+// one; eight, full blocks alone, so that no element of the row goes to the
+// x87 unit as a remainder and sets the overflow flag for the others.
+std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed,
+                              int copies) {
+  std::vector<double> row(copies + 1, c.a), pivot_row(copies + 1, c.b);
   const PivotStep step = surveyed
-                             ? PivotStep(c.pivot, pivot_row.data() + 1, kCopies)
+                             ? PivotStep(c.pivot, pivot_row.data() + 1, copies)
                              : PivotStep(c.pivot);
   ClearFpuFlags();
-  update(row.data() + 1, pivot_row.data() + 1, kCopies, c.factor, step);
+  update(row.data() + 1, pivot_row.data() + 1, copies, c.factor, step);
   const bool overflow = FpuOverflowFlagSet();
   std::vector<Result> results;
-  for (int j = 1; j <= kCopies; ++j)
-    results.push_back({row[j], overflow});
+  for (int j = 1; j <= copies; ++j) results.push_back({row[j], overflow});
   return results;
 }
 
@@ -90,21 +90,22 @@ std::vector<Result> RunCopies(RowUpdate update, const Case &c, bool surveyed) {
 // element replaced by its quotient rounded to double: a - Q is then the
 // quotient's low part, exactly, so that an error in the last bit of the
 // 64-bit product or quotient shows in the stored double.
-void ExpectSameAsX87(const std::vector<RowUpdate> &updates,
-                     const std::vector<Case> &cases) {
+void ExpectSameAsX87(const std::vector<RowUpdate>& updates,
+                     const std::vector<Case>& cases) {
   int failures = 0;
-  for (const Case &given : cases) {
+  for (const Case& given : cases) {
     Case cancelling = given;
     cancelling.a = static_cast<double>(
         (static_cast<long double>(given.factor) * given.b) / given.pivot);
-    for (const Case &c : {given, cancelling}) {
-      const Result expected = RunCopies(UpdateRowX87, c, false)[0];
+    for (const Case& c : {given, cancelling}) {
+      const Result expected = RunCopies(UpdateRowX87, c, false, 1)[0];
       std::vector<Result> actuals;
       for (RowUpdate update : updates)
         for (bool surveyed : {false, true})
-          for (const Result &actual : RunCopies(update, c, surveyed))
-            actuals.push_back(actual);
-      for (const Result &actual : actuals) {
+          for (int copies : {8, 11})
+            for (const Result& actual : RunCopies(update, c, surveyed, copies))
+              actuals.push_back(actual);
+      for (const Result& actual : actuals) {
         if (Bits(actual.value) == Bits(expected.value) &&
             actual.overflow == expected.overflow)
           continue;
@@ -171,8 +172,7 @@ TEST_P(RowUpdateTest, ProductsNearPowersOfTwo) {
   for (int i = 0; i < 300; ++i) {
     const double factor = draw.Significand();
     double b = 1.0 / factor;
-    for (int step = 0; step < 3; ++step)
-      b = std::nextafter(b, 0.0);
+    for (int step = 0; step < 3; ++step) b = std::nextafter(b, 0.0);
     for (int step = 0; step < 7; ++step, b = std::nextafter(b, 2.0)) {
       const int scale = draw.Between(-60, 60);
       cases.push_back(
@@ -195,8 +195,7 @@ TEST_P(RowUpdateTest, QuotientsNearPowersOfTwo) {
                               ? draw.Significand()
                               : draw.Sign(std::ldexp(1.0, draw.Between(-4, 4)));
     double b = pivot / factor;
-    for (int step = 0; step < 3; ++step)
-      b = std::nextafter(b, 0.0);
+    for (int step = 0; step < 3; ++step) b = std::nextafter(b, 0.0);
     for (int step = 0; step < 7; ++step, b = std::nextafter(b, 2 * b))
       cases.push_back({draw.Typical(), b, factor, pivot});
   }
@@ -218,7 +217,7 @@ uint64_t InverseModulo(uint64_t value, uint64_t modulus) {
 // M / 2^shift of the 64-bit grid, with N * M = K * 2^shift + d: K and N
 // odd-sized integers of 53 bits, M an odd integer of 65 bits, so the
 // relative distance is about d * 2^-117.
-bool NearMidpointQuotient(Operands &draw, int64_t d, Case &out) {
+bool NearMidpointQuotient(Operands& draw, int64_t d, Case& out) {
   const uint64_t n = (uint64_t{1} << 52) | (draw.Next() >> 12) | 1;
   for (int shift : {64, 65}) {
     // K * 2^shift = -d (mod N).
@@ -229,15 +228,12 @@ bool NearMidpointQuotient(Operands &draw, int64_t d, Case &out) {
         (static_cast<unsigned __int128>(minus_d) * InverseModulo(power, n)) %
         n);
     for (uint64_t k : {k0, k0 + n}) {
-      if (k < (uint64_t{1} << 52) || k >= (uint64_t{1} << 53))
-        continue;
+      if (k < (uint64_t{1} << 52) || k >= (uint64_t{1} << 53)) continue;
       const __int128 numerator =
           (static_cast<__int128>(k) << shift) + static_cast<__int128>(d);
       const unsigned __int128 m = static_cast<unsigned __int128>(numerator) / n;
-      if (m * n != static_cast<unsigned __int128>(numerator))
-        continue;
-      if ((m >> 64) != 1 || (m & 1) == 0)
-        continue; // odd, 65 bits
+      if (m * n != static_cast<unsigned __int128>(numerator)) continue;
+      if ((m >> 64) != 1 || (m & 1) == 0) continue;  // odd, 65 bits
       const int scale = draw.Between(-40, 40);
       const double b = std::ldexp(static_cast<double>(k), scale);
       const double pivot =
@@ -264,8 +260,7 @@ TEST_P(RowUpdateTest, QuotientsNearMidpoints) {
           static_cast<int64_t>((uint64_t{1} << magnitude) | low_bits | 1) *
           ((draw.Next() & 1) ? -1 : 1);
       Case c;
-      if (!NearMidpointQuotient(draw, d, c))
-        continue;
+      if (!NearMidpointQuotient(draw, d, c)) continue;
       ++made;
       // With a zero, a typical and a cancelling element.
       const double quotient = c.b / c.pivot;
@@ -293,8 +288,8 @@ TEST_P(RowUpdateTest, DifferencesOnMidpoints) {
          (draw.Next() % (largest - (uint64_t{1} << 52)))) |
         1;
     const double b = std::ldexp(static_cast<double>(multiplier), -64);
-    const double product = b * (1 + 0x1p-11); // rounded, for the range only
-    const double room = 2 - product - 1;      // a + f * b stays below 2
+    const double product = b * (1 + 0x1p-11);  // rounded, for the range only
+    const double room = 2 - product - 1;       // a + f * b stays below 2
     const double a =
         1 +
         std::ldexp(std::floor(std::ldexp(room, 52) *
@@ -350,19 +345,18 @@ TEST_P(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
     const double q_double = static_cast<double>(q);
     double a = 0;
     switch (draw.Between(0, 3)) {
-    case 1:
-      a = 2 * q_double;
-      break;
-    case 2:
-      a = q_double * (1 + std::ldexp(1.0, -draw.Between(1, 10)));
-      break;
-    case 3:
-      a = draw.Typical();
-      break;
+      case 1:
+        a = 2 * q_double;
+        break;
+      case 2:
+        a = q_double * (1 + std::ldexp(1.0, -draw.Between(1, 10)));
+        break;
+      case 3:
+        a = draw.Typical();
+        break;
     }
     const long double d = static_cast<long double>(a) - q;
-    if (d == 0)
-      continue;
+    if (d == 0) continue;
     int exponent;
     const uint64_t significand = static_cast<uint64_t>(
         std::ldexp(std::frexp(std::fabs(d), &exponent), 64));
@@ -434,6 +428,27 @@ TEST_P(RowUpdateTest, OverflowThreshold) {
     const double sign = draw.Sign(1.0);
     cases.push_back({sign * a, sign * b, factor, pivot});
   }
+  // a - qh below the threshold and a - q beyond it, qh = RN(b RN(f RN(1/p)))
+  // being the quotient's high part: its low part, which the low part of
+  // f / p can make a few units of qh's last place, carries the result over,
+  // where a vector update computes both ends of its window as infinities.
+  for (int carried = 0; carried < 200;) {
+    // |f b| <= 2^1019 |p| for a pivot below 1 keeps b in the vector range.
+    const double pivot = draw.Typical(-4, -1);
+    const double factor = std::fabs(draw.Typical(-3, 3));
+    const double b = -std::ldexp(draw.Significand(), draw.Between(1016, 1017)) *
+                     std::fabs(pivot) / factor;
+    const double qh = b * (factor * (1.0 / pivot));
+    // The greatest a on its grid (2^971) with a + |qh| below the threshold.
+    const long double room = DBL_MAX + 0x1p970L - std::fabs(qh);
+    long double grid_points = std::floor(std::ldexp(room, -971));
+    if (std::ldexp(grid_points, 971) == room) grid_points -= 1;
+    const double a = static_cast<double>(std::ldexp(grid_points, 971));
+    if (!std::isinf(UpdatedElement(a, factor, b, pivot))) continue;
+    const double sign = draw.Sign(1.0);
+    cases.push_back({sign * a, sign * b, factor, pivot});
+    ++carried;
+  }
   ExpectSameAsX87(updates(), cases);
 }
 
@@ -457,10 +472,10 @@ TEST_P(RowUpdateTest, SubnormalsAndRangeEdges) {
                       0x1p1000, 0x1p-1001, 0x1.fffffffffffffp999}) {
     for (int i = 0; i < 20; ++i) {
       const double near = edge * (1 + draw.Between(-4, 4) * 0x1p-52);
-      cases.push_back({draw.Typical(), near, 1.0, 1.0});            // product
-      cases.push_back({draw.Typical(), draw.Typical(), 1.0, near}); // pivot
-      cases.push_back({near, draw.Typical(), 1.0, 1.0});            // element
-      cases.push_back({draw.Typical(), 1.0, near, 1.0 / 3});        // quotient
+      cases.push_back({draw.Typical(), near, 1.0, 1.0});             // product
+      cases.push_back({draw.Typical(), draw.Typical(), 1.0, near});  // pivot
+      cases.push_back({near, draw.Typical(), 1.0, 1.0});             // element
+      cases.push_back({draw.Typical(), 1.0, near, 1.0 / 3});         // quotient
     }
   }
   ExpectSameAsX87(updates(), cases);
@@ -472,9 +487,8 @@ TEST_P(RowUpdateTest, Zeros) {
   for (double a : {0.0, -0.0, 1.5, -0x1p-1074})
     for (double b : {0.0, -0.0, 2.0})
       for (double factor : {3.0, -3.0, 0.0})
-        for (double pivot : {7.0, -7.0})
-          cases.push_back({a, b, factor, pivot});
-  cases.push_back({2.0, 1.0, 2.0, 1.0}); // a - Q = +0
+        for (double pivot : {7.0, -7.0}) cases.push_back({a, b, factor, pivot});
+  cases.push_back({2.0, 1.0, 2.0, 1.0});  // a - Q = +0
   cases.push_back({-2.0, -1.0, 2.0, 1.0});
   ExpectSameAsX87(updates(), cases);
 }
@@ -505,7 +519,7 @@ using Rows = std::vector<std::vector<double>>;
 // the x87 update in blocks. The same outcome and the same overflow every
 // time; equal bits in every element where the elimination ran to its end
 // (an overflow leaves the matrix as far as its schedule got).
-void ExpectSameElimination(RowUpdate vector_update, const Rows &rows) {
+void ExpectSameElimination(RowUpdate vector_update, const Rows& rows) {
   const int32_t n = static_cast<int32_t>(rows.size());
   const int32_t cols = static_cast<int32_t>(rows[0].size());
   struct Outcome {
@@ -520,7 +534,7 @@ void ExpectSameElimination(RowUpdate vector_update, const Rows &rows) {
         outcome.matrix->FData[i][j] = rows[i][j];
     try {
       outcome.solved = EliminateWith(*outcome.matrix, update, block_steps);
-    } catch (const EOverflow &) {
+    } catch (const EOverflow&) {
       SetFpuMode();
       outcome.overflow = true;
     }
@@ -528,7 +542,7 @@ void ExpectSameElimination(RowUpdate vector_update, const Rows &rows) {
   };
   const Outcome x87 = eliminate(UpdateRowX87, 1);
   const struct {
-    const char *name;
+    const char* name;
     RowUpdate update;
     int32_t block_steps;
   } schedules[] = {
@@ -537,13 +551,12 @@ void ExpectSameElimination(RowUpdate vector_update, const Rows &rows) {
       {"vector, blocks of 32 steps", vector_update, 32},
       {"x87, blocks of 5 steps", UpdateRowX87, 5},
   };
-  for (const auto &schedule : schedules) {
+  for (const auto& schedule : schedules) {
     SCOPED_TRACE(schedule.name);
     const Outcome other = eliminate(schedule.update, schedule.block_steps);
     ASSERT_EQ(x87.overflow, other.overflow);
     ASSERT_EQ(x87.solved, other.solved);
-    if (x87.overflow)
-      continue;
+    if (x87.overflow) continue;
     int differing = 0;
     for (int32_t i = 0; i < n; ++i)
       for (int32_t j = 0; j < cols; ++j)
@@ -556,11 +569,10 @@ void ExpectSameElimination(RowUpdate vector_update, const Rows &rows) {
   }
 }
 
-Rows Generate(int n, const std::function<double(int, int)> &element) {
+Rows Generate(int n, const std::function<double(int, int)>& element) {
   Rows rows(n, std::vector<double>(n + 1));
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= n; ++j)
-      rows[i][j] = element(i, j);
+    for (int j = 0; j <= n; ++j) rows[i][j] = element(i, j);
   return rows;
 }
 
@@ -597,8 +609,7 @@ TEST_P(RowUpdateTest, WholeEliminationsAgreeWithX87) {
       // Row i + 1 is 3 times row i for even i; column n is free.
       Rows rows = Generate(n, [&](int, int) { return draw.Typical(); });
       for (int i = 0; i + 1 < n; i += 2)
-        for (int j = 0; j < n; ++j)
-          rows[i + 1][j] = 3 * rows[i][j];
+        for (int j = 0; j < n; ++j) rows[i + 1][j] = 3 * rows[i][j];
       ExpectSameElimination(updates()[0], rows);
     }
     {
@@ -628,4 +639,4 @@ TEST_P(RowUpdateTest, LargeEliminationAgreesWithX87) {
   }
 }
 
-} // namespace
+}  // namespace
