@@ -1,10 +1,12 @@
 // Long random comparison of the vector row updates with the x87
-// expression, run by hand: row_update_soak [ELEMENTS_PER_SPREAD [SEED]]
-// (default 10^9 and 1). Prints one line per update and spread, for each
-// vector update the machine can run; exits 1 on any mismatch, 2 when it can
-// run none.
+// expression, run by hand:
+//   row_update_soak [ELEMENTS_PER_SPREAD [SEED [avx512|avx2]]]
+// (default 10^9, 1 and both). Prints one line per update and spread, for
+// each named vector update the machine can run; exits 1 on any mismatch, 2
+// when it can run none.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/row_update.h"
@@ -17,16 +19,19 @@ int main(int argc, char** argv) {
       argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000000ull;
   const unsigned long long seed =
       argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1ull;
+  const char* only = argc > 3 ? argv[3] : nullptr;
   using row_update_sampling::Spread;
   const struct {
     RowUpdateChoice choice;
+    const char* option;
     const char* name;
     std::vector<RowUpdate> updates;
   } vector_updates[] = {
       {RowUpdateChoice::kAvx512,
+       "avx512",
        "AVX-512",
        {UpdateRowAvx512, UpdateRowAvx512Exact}},
-      {RowUpdateChoice::kAvx2, "AVX2", {UpdateRowAvx2}},
+      {RowUpdateChoice::kAvx2, "avx2", "AVX2", {UpdateRowAvx2}},
   };
   const struct {
     Spread spread;
@@ -36,6 +41,8 @@ int main(int argc, char** argv) {
                  {Spread::kReciprocalPivots, "reciprocal pivots"}};
   int status = 2;
   for (const auto& vector_update : vector_updates) {
+    if (only != nullptr && std::strcmp(only, vector_update.option) != 0)
+      continue;
     if (!Usable(vector_update.choice)) {
       std::printf("%-8s not usable on this machine\n", vector_update.name);
       continue;
