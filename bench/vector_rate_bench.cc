@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -97,8 +98,13 @@ void BM_Avx2KernelAgainstPeak(benchmark::State& state) {
   const double kernel_ops =
       kAvx2OpsPerBlock * (kCount / 4) * kRows * static_cast<double>(kPasses);
   const double peak_ops = 12.0 * kTurns;
-  const double kernel_rate = kernel_ops / bench::Median(times.program);
-  const double peak_rate = peak_ops / bench::Median(times.reference);
+  // The fastest time of each side: both are pure computation on cached
+  // data, so anything slower is the machine being shared.
+  const double kernel_rate =
+      kernel_ops /
+      *std::min_element(times.program.begin(), times.program.end());
+  const double peak_rate = peak_ops / *std::min_element(times.reference.begin(),
+                                                        times.reference.end());
   state.counters["kernel_Gops"] = kernel_rate * 1e-9;
   state.counters["peak_Gops"] = peak_rate * 1e-9;
   state.counters["fraction"] = kernel_rate / peak_rate;
