@@ -369,6 +369,58 @@ TEST_P(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
   ExpectSameAsX87(updates(), cases);
 }
 
+// x87 results whose three 64-bit roundings all err the same way by nearly
+// half a unit of the last place each, 2.6 to 3 such units in all, landing
+// on a midpoint of the double grid whose even neighbour lies away from
+// a - q: only a window that spans the whole error bound leaves them to the
+// x87 unit. f b lies just above 2^k and p just below 1, so that P, Q and
+// a - Q share the binade of q; the element is a few units of Q's last place.
+TEST_P(RowUpdateTest, RoundingErrorsThatAddUp) {
+  Operands draw(19);
+  std::vector<Case> cases;
+  while (cases.size() < 60) {
+    const int k = draw.Between(-30, 30);
+    const double unit = std::ldexp(1.0, k - 64);  // half the 64-bit spacing
+    const double factor = draw.Significand();
+    const double b =
+        std::ldexp(1 + static_cast<double>(draw.Below(1 << 20)) * 0x1p-33, k) /
+        factor;
+    const long double product = static_cast<long double>(factor) * b;
+    const __float128 exact_product = static_cast<__float128>(factor) * b;
+    if (std::fabs(static_cast<double>(product - exact_product)) < 0.85 * unit)
+      continue;
+    for (int tries = 0; tries < 40000; ++tries) {
+      const double pivot =
+          1 - static_cast<double>(draw.Below(1 << 22) + 1) * 0x1p-32;
+      const long double quotient = product / pivot;
+      const __float128 q = exact_product / pivot;
+      const double quotient_error = static_cast<double>(quotient - q);
+      if (std::fabs(quotient_error) < 1.7 * unit) continue;
+      // The grid points of the quotient next to a midpoint of the double
+      // grid, and that midpoint.
+      const auto bits = static_cast<uint64_t>(std::ldexp(quotient, 63 - k));
+      const int from_midpoint = static_cast<int>(bits & 0x7FF) - 0x400;
+      if (from_midpoint < -1 || from_midpoint > 1) continue;
+      const long double midpoint = quotient - from_midpoint * 2 * unit;
+      // a - Q = -midpoint + offset rounds to -midpoint, erring against
+      // the quotient's error.
+      const double offset = std::copysign(0.875 * unit, quotient_error);
+      const double a = from_midpoint * 2 * unit + offset;
+      const long double d = static_cast<long double>(a) - quotient;
+      const __float128 y = static_cast<__float128>(a) - q;
+      const double error = static_cast<double>(d - y);
+      const double rounded = static_cast<double>(d);
+      if (d != -midpoint || std::fabs(error) < 2.6 * unit ||
+          (rounded > d) != (error > 0))
+        break;
+      const double sign = draw.Sign(1.0);
+      cases.push_back({sign * a, sign * b, factor, pivot});
+      break;
+    }
+  }
+  ExpectSameAsX87(updates(), cases);
+}
+
 // a - Q whose tail, rounded to 53 bits, would make a - Q a midpoint of the
 // 64-bit grid while the exact value is not: the bits below must survive as
 // a sticky bit. For a in (1, 2), f * b = (1 + 2^-11 +- 2^-k)(1 -+ 2^-k)
