@@ -90,8 +90,9 @@ CALC_MATRIX_AVX2 inline __m256i Bits(__m256d x) {
 // bit i) for the lanes proven to give the x87 result. With kEveryBSafe,
 // every b is known to be safe.
 template <bool kEveryBSafe>
-CALC_MATRIX_AVX2 inline __m256d
-Approximation(__m256d a, __m256d b, const RowConstants &row, int &settled) {
+CALC_MATRIX_AVX2 inline __m256d Approximation(__m256d a, __m256d b,
+                                              const RowConstants& row,
+                                              int& settled) {
   const __m256d minus_qh = _mm256_mul_pd(b, row.minus_ratio_high);
   const __m256d minus_qe = _mm256_fmsub_pd(b, row.minus_ratio_high, minus_qh);
   const __m256d minus_ql = _mm256_fmadd_pd(b, row.minus_ratio_low, minus_qe);
@@ -126,9 +127,10 @@ Approximation(__m256d a, __m256d b, const RowConstants &row, int &settled) {
 // Updates the row four elements at a time; the lanes a block leaves, and
 // the last count % 4 elements, take the x87 expression.
 template <bool kEveryBSafe>
-CALC_MATRIX_AVX2 void
-UpdateBlocks(double *row, const double *pivot_row, int32_t count, double factor,
-             const PivotStep &step, const RowConstants &constants) {
+CALC_MATRIX_AVX2 void UpdateBlocks(double* row, const double* pivot_row,
+                                   int32_t count, double factor,
+                                   const PivotStep& step,
+                                   const RowConstants& constants) {
   const long double x87_factor = factor;
   const long double x87_pivot = step.pivot;
   int32_t j = 0;
@@ -153,11 +155,11 @@ UpdateBlocks(double *row, const double *pivot_row, int32_t count, double factor,
     row[j] = UpdatedElement(row[j], x87_factor, pivot_row[j], x87_pivot);
 }
 
-} // namespace
+}  // namespace
 
-CALC_MATRIX_AVX2 void UpdateRowAvx2(double *row, const double *pivot_row,
+CALC_MATRIX_AVX2 void UpdateRowAvx2(double* row, const double* pivot_row,
                                     int32_t count, double factor,
-                                    const PivotStep &step) {
+                                    const PivotStep& step) {
   const VectorRow vector_row(factor, step);
   if (!vector_row.vector || !vector_row.approximate) {
     UpdateRowX87(row, pivot_row, count, factor, step);
