@@ -42,13 +42,14 @@
 // exact as assumed: s - a lies within |qh| + 2^-53 |s| < 2^1021 of zero,
 // and s less its rounding within 2^968 of a, less than half the spacing of
 // the largest binade. And RN(D), the double both finite ends round to, is
-// finite: the x87 store overflows only where no lane is certified. An infinite
-// or NaN a thus never passes, nor a NaN or infinite b, which is never safe (its
-// bits compare above those of the bound). The x87 unit takes whole rows whose
-// pivot or factor lies outside the ranges of VectorRow. An end is never
-// -0: it is RN(s + e), which is -0 only when s is, and s = RN(a - qh) is
-// -0 only when both are zeros, while qh is not; so ends of equal value are
-// the same double.
+// finite: the x87 store overflows only where no lane is certified. So an
+// infinite or NaN a never passes. Nor does a NaN or infinite b: |b| is
+// tested on its bits, which order as the magnitudes of nonnegative doubles
+// do, and a NaN's or an infinity's exceed those of every finite bound. The
+// x87 unit takes whole rows whose pivot or factor lies outside the ranges
+// of VectorRow. An end is never -0: it is RN(s + e), which is -0 only when
+// s is, and s = RN(a - qh) is -0 only when both are zeros, while qh is
+// not; so ends of equal value are the same double.
 //
 // Zero b. P and Q are zeros, -qh is the zero of the sign of -Q (gh has the
 // sign of f / p and is nonzero), and s = RN(a + (-qh)) is the x87 a - Q
