@@ -97,15 +97,15 @@ FileContent ReadFileToEnd(const std::string& path) {
                                 ? static_cast<std::size_t>(status.st_size) + 1
                                 : kUnknownLengthGuess;
   FileContent content;
-  AnonymousMapping& buffer = content.buffer_;
-  if (!buffer.Map(guess)) RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
+  ByteBlock& buffer = content.buffer_;
+  if (!buffer.Map(guess)) RaiseOutOfMemory();
   std::size_t& length = content.length_;
   for (;;) {
     if (length == buffer.size()) {
       // Growing moves pages rather than copying them, and the room beyond
       // the content is not touched: the peak stays at the content's size.
       if (!buffer.Resize(buffer.size() * 2))
-        RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
+        RaiseOutOfMemory();
     }
     const std::size_t room = buffer.size() - length;
     const std::size_t ask = room < kChunkBytes ? room : kChunkBytes;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/anonymous_mapping.h"
+#include "core/byte_block.h"
 
 // The bytes read from a file, in a buffer of their own.
 class FileContent {
@@ -23,7 +23,7 @@ class FileContent {
  private:
   friend FileContent ReadFileToEnd(const std::string& path);
 
-  AnonymousMapping buffer_;  // at least length_ bytes
+  ByteBlock buffer_;  // at least length_ bytes
   std::size_t length_ = 0;
   std::size_t text_length_ = 0;
   bool nul_found_ = false;

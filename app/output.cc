@@ -21,7 +21,7 @@ void PrintLine(std::string_view text) {
     // A trapped signal that cuts the write short is raised here.
     const ssize_t written =
         RetryInterrupted([&] { return writev(STDOUT_FILENO, part, part_count); });
-    if (written < 0) RaiseKind(ErrorKind::kInOutError, CodeAddress());
+    if (written < 0) RaiseInOutErrorFromErrno();
     // A short write: go on with the bytes not yet taken.
     size_t taken = static_cast<size_t>(written);
     while (part_count > 0 && taken >= part->iov_len) {

@@ -333,7 +333,7 @@ class ShortDigitValue {
 
   const double result = static_cast<double>(v);
   if (__builtin_isinf(result)) {
-    RaiseSignalKind(ErrorKind::kOverflow, SIGFPE, CodeAddress());
+    RaiseFloatOverflow();
   }
   value = result;
   return true;
