@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
@@ -61,9 +63,9 @@ std::string AbsolutePath(const std::string& path) {
   char buffer[256];
   // The GNU strerror_r returns the text, in `buffer` or in static storage.
   const char* reason = ::strerror_r(error_number, buffer, sizeof buffer);
-  Raise(EFOpenError(
-      FormatMessage(LocaleText(u"ファイル \"%s\". %s が開きません"),
-                    {AbsolutePath(path), reason})));
+  Raise(
+      EFOpenError(FormatMessage(LocaleText(u"ファイル \"%s\". %s が開きません"),
+                                {AbsolutePath(path), reason})));
 }
 
 // A directory has no content to read, and opening a device may act on it
@@ -75,6 +77,13 @@ void RefuseNonFile(const std::string& path, const struct stat& status) {
 }
 
 }  // namespace
+
+std::string_view TextBeforeNul(std::string_view bytes) {
+  const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
+  if (nul == nullptr) return bytes;
+  return bytes.substr(0, static_cast<std::size_t>(
+                             static_cast<const char*>(nul) - bytes.data()));
+}
 
 FileContent ReadFileToEnd(const std::string& path) {
   // Decided before opening, so that a device is never opened; checked again
@@ -96,16 +105,16 @@ FileContent ReadFileToEnd(const std::string& path) {
   const std::size_t guess = length_known
                                 ? static_cast<std::size_t>(status.st_size) + 1
                                 : kUnknownLengthGuess;
-  FileContent content;
-  ByteBlock& buffer = content.buffer_;
+  ByteBlock buffer;
   if (!buffer.Map(guess)) RaiseOutOfMemory();
-  std::size_t& length = content.length_;
+  std::size_t length = 0;
+  std::size_t text_length = 0;
+  bool nul_found = false;
   for (;;) {
     if (length == buffer.size()) {
       // Growing moves pages rather than copying them, and the room beyond
       // the content is not touched: the peak stays at the content's size.
-      if (!buffer.Resize(buffer.size() * 2))
-        RaiseOutOfMemory();
+      if (!buffer.Resize(buffer.size() * 2)) RaiseOutOfMemory();
     }
     const std::size_t room = buffer.size() - length;
     const std::size_t ask = room < kChunkBytes ? room : kChunkBytes;
@@ -118,15 +127,13 @@ FileContent ReadFileToEnd(const std::string& path) {
     if (got < 0) RaiseOpenError(path, errno);
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
-    if (!content.nul_found_) {
-      const char* const nul = static_cast<const char*>(
-          std::memchr(at, '\0', static_cast<std::size_t>(got)));
-      const char* const base = static_cast<const char*>(buffer.data());
-      content.nul_found_ = nul != nullptr;
-      content.text_length_ =
-          nul == nullptr ? length : static_cast<std::size_t>(nul - base);
+    if (!nul_found) {
+      const std::string_view chunk(at, static_cast<std::size_t>(got));
+      const std::string_view text = TextBeforeNul(chunk);
+      text_length += text.size();
+      nul_found = text.size() < chunk.size();
     }
     CheckPendingSignal();
   }
-  return content;
+  return FileContent(std::move(buffer), length, text_length);
 }
