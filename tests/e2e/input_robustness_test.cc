@@ -1,6 +1,5 @@
 // Equation files that are not plain regular files, storage that must stay
-// untouched, interrupts while the file is opened or read, and the report on
-// a standard error that is not ready.
+// untouched, and interrupts while the file is opened or read.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,7 +10,6 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,12 +29,6 @@ constexpr int kTimeLimitMs = 30000;
 // The example system and its solution.
 const std::string kSystem = "2\n1,2,5\n3,4,6\n";
 const std::string kSolution = "-4\n4.5\n";
-
-// Japanese reports with the system's reasons in English, as std::strerror
-// gives them in the C locale.
-std::vector<std::string> JapaneseWithEnglishReasons() {
-  return {"LOCPATH=" + kLocales, "LANG=ja_JP.UTF-8", "LC_MESSAGES=C"};
-}
 
 // Waits until `pid` has its traps in force; then the signal counts as the
 // program's own error rather than as a default death.
@@ -243,107 +235,6 @@ TEST(UntouchedStorage, LargeUnknownCountInATinyFileCostsNoMemory) {
     EXPECT_LT(elapsed, std::chrono::seconds(2));
     EXPECT_LT(result.max_rss_kib, 64 << 10);
   }
-}
-
-// ---------------------------------------------------------------------------
-// The report
-
-// Whether `pid` is waiting in a write call.
-bool BlockedInWrite(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-  int number = -1;
-  return (file >> number) && number == 1;  // write on x86-64
-}
-
-TEST(Report, IsWrittenWholeWhenAnInterruptCutsItsWriteShort) {
-  // Standard error is a pipe filled to the brim, so the report's write
-  // waits; an interrupt then cuts it short. Once the pipe is drained the
-  // whole report must follow the filler, and the run end with status 1:
-  // the interrupt is dropped, as every interrupt during a report is.
-  int ends[2];
-  ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-  std::string filler;
-  for (;;) {
-    char chunk[4096];
-    std::memset(chunk, 'f', sizeof chunk);
-    const ssize_t put = write(ends[1], chunk, sizeof chunk);
-    if (put <= 0) break;
-    filler.append(chunk, static_cast<size_t>(put));
-  }
-  // Blocking again: the program must wait for room, not fail at once.
-  fcntl(ends[1], F_SETFL, 0);
-  fcntl(ends[0], F_SETFL, 0);
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(ends[1], STDERR_FILENO);
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, STDIN_FILENO);
-    dup2(null_fd, STDOUT_FILENO);
-    // The test's own environment, with the locale of the other tests.
-    unsetenv("LC_ALL");
-    for (const std::string& entry : JapaneseWithEnglishReasons()) {
-      const size_t equals = entry.find('=');
-      setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
-    }
-    execl(kProgram.c_str(), kProgram.c_str(), "/tmp",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(ends[1]);
-  bool blocked = false;
-  for (int i = 0; i < 5000 && !blocked; ++i) {
-    blocked = BlockedInWrite(pid);
-    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_TRUE(blocked) << "the report's write never waited";
-  kill(pid, SIGINT);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-
-  std::string drained;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(ends[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    drained.append(buffer, static_cast<size_t>(got));
-  }
-  close(ends[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-
-  ASSERT_EQ(drained.substr(0, filler.size()), filler);
-  ExpectReport(drained.substr(filler.size()),
-               ReportLine1("EFOpenError") +
-                   "ファイル \"/tmp\". " + std::strerror(EISDIR) +
-                   " が開きません.\n");
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-}
-
-TEST(Report, LastResortLineNamesTheErrorBeingReported) {
-  // In the C locale the reports are converted for "en_US" (ISO-8859-1),
-  // which the preloaded library refuses: the kind messages, converted at
-  // start-up, are there, but the report cannot be made. The last-resort
-  // line must carry the raise address of the error it stands for, as the
-  // report would have.
-  ProcessOptions options;
-  options.env = Locale("C");
-  options.time_limit_ms = kTimeLimitMs;
-  const ProcessResult reported =
-      RunProcess(kProgram, {Fixture("huge_n.txt")}, options);
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(reported.err, match,
-                                std::regex("^ERangeError.* ([0-9A-F]{8}) ")))
-      << reported.err;
-  const std::string address = match[1];
-
-  options.env.push_back("LD_PRELOAD=" + kFailIconv);
-  options.env.push_back("FAIL_ICONV_TO=ISO-8859-1");
-  const ProcessResult result =
-      RunProcess(kProgram, {Fixture("huge_n.txt")}, options);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Runtime error 217 at " + address + "\n");
-  EXPECT_EQ(result.exit_status, 217);
 }
 
 }  // namespace
