@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/decimal_separator.h"
+#include "app/decimal_separator_internal.h"
 #include "app/number_reader.h"
 #include "app/number_reader_internal.h"
 #include "tests/test_util.h"
