@@ -1,5 +1,7 @@
 #include "app/fast_real_reader.h"
 
+#include <cstddef>
+
 namespace {
 
 // The digit value of a number of at most 19 digits in all, leading zeros
@@ -32,7 +34,8 @@ class ShortDigitValue {
 
  private:
   uint64_t integer_ = 0;
-  int count_ = 0;
+  // A field may hold billions of digits.
+  std::ptrdiff_t count_ = 0;
 };
 
 }  // namespace

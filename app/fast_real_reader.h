@@ -81,9 +81,14 @@ inline bool SixteenDigitValue(const char* p, uint64_t& value) {
     ++p;
   }
   const char* const number_start = p;
-  // Integer parts are short in the usual file: digit by digit.
+  // Integer parts are short in the usual file: digit by digit, and no
+  // further than one digit too many.
   uint64_t integer = 0;
-  for (; p < end && IsDigit(*p); ++p) integer = integer * 10 + DigitValue(*p);
+  const char* const digits_end =
+      end - p > kMaxDigits ? p + kMaxDigits + 1 : end;
+  for (; p < digits_end && IsDigit(*p); ++p)
+    integer = integer * 10 + DigitValue(*p);
+  if (p - number_start > kMaxDigits) return false;
   std::ptrdiff_t fraction_digits = 0;
   if (p < end && *p == DecimalSeparator()) {
     ++p;
@@ -106,7 +111,7 @@ inline bool SixteenDigitValue(const char* p, uint64_t& value) {
       if (!IsDigit(*p)) return false;
       integer = integer * 10 + DigitValue(*p);
     }
-  } else if (p != end || p - number_start > kMaxDigits) {
+  } else if (p != end) {
     return false;
   }
   if (end == number_start) return false;  // "+" and "-" are no numbers

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/byte_search.h"
+#include "runtime/signal_traps.h"
 
 namespace {
 
@@ -69,20 +70,25 @@ struct StretchBits {
 };
 
 // Adds the plain field at p, and the plain fields behind it for as long as
-// lone commas separate them, to `fields`; returns where the last one ends.
+// lone commas separate them, to `fields`, until it holds `max_fields`;
+// returns where the last one ends.
 // A line of single commas between plain fields is thus split 64 bytes at a
 // time, from the bits of each stretch, without a further look at its bytes.
 // The last 64 bytes or fewer of the line are searched by FindFieldEnd.
-const char* TakePlainFields(const char* p, const char* end,
-                            TStringList& fields) {
+const char* TakePlainFields(const char* p, const char* end, TStringList& fields,
+                            int32_t max_fields) {
   const char* start = p;  // of the field being read; [start, p) has no end
   while (end - p >= 64) {
+    // A line of megabytes takes milliseconds: an interrupt need not wait
+    // for its end.
+    CheckPendingSignal();
     const StretchBits bits(p);
     for (uint64_t rest = bits.ends; rest != 0; rest &= rest - 1) {
       const int at = __builtin_ctzll(rest);
       const char* const stop = p + at;
       fields.Add(std::string_view(start, static_cast<size_t>(stop - start)));
-      if (((bits.lone >> at) & 1) == 0) return stop;
+      if (((bits.lone >> at) & 1) == 0 || fields.Count() == max_fields)
+        return stop;
       start = stop + 1;
     }
     p += 64;
@@ -94,12 +100,14 @@ const char* TakePlainFields(const char* p, const char* end,
 
 }  // namespace
 
-void SplitFields(std::string_view line, TStringList& fields) {
+void SplitFields(std::string_view line, TStringList& fields,
+                 int32_t max_fields) {
   fields.Clear();
   const char* p = line.data();
   const char* const end = p + line.size();
   while (p < end && IsBlank(*p)) ++p;
-  while (p < end) {
+  while (p < end && fields.Count() < max_fields) {
+    CheckPendingSignal();
     if (*p == '"') {
       ++p;
       const char* quote = FindByte(p, end, '"');
@@ -114,6 +122,7 @@ void SplitFields(std::string_view line, TStringList& fields) {
             break;
           }
           if (quote + 1 < end && quote[1] == '"') {
+            CheckPendingSignal();
             content += '"';
             p = quote + 2;
             quote = FindByte(p, end, '"');
@@ -129,11 +138,12 @@ void SplitFields(std::string_view line, TStringList& fields) {
         p = quote < end ? quote + 1 : end;
       }
     } else {
-      p = TakePlainFields(p, end, fields);
+      p = TakePlainFields(p, end, fields, max_fields);
     }
     while (p < end && IsBlank(*p)) ++p;
     if (p < end && *p == ',') {
-      if (p + 1 == end) fields.Add(std::string_view());
+      if (p + 1 == end && fields.Count() < max_fields)
+        fields.Add(std::string_view());
       ++p;
       while (p < end && IsBlank(*p)) ++p;
     }

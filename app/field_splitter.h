@@ -2,6 +2,7 @@
 #ifndef CALC_MATRIX_APP_FIELD_SPLITTER_H_
 #define CALC_MATRIX_APP_FIELD_SPLITTER_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "app/string_list.h"
@@ -24,6 +25,11 @@
 // next field starts at the next non-blank byte behind the closing quote,
 // with or without a comma: the line '"1"2' is the fields '1' and '2'. A
 // double quote inside a plain field is an ordinary byte: '1"2' is one field.
-void SplitFields(std::string_view line, TStringList& fields);
+//
+// Only the first `max_fields` fields are kept, and the line is not looked
+// at beyond the last of them. An interrupt is raised while a long line is
+// split.
+void SplitFields(std::string_view line, TStringList& fields,
+                 int32_t max_fields = INT32_MAX);
 
 #endif  // CALC_MATRIX_APP_FIELD_SPLITTER_H_

@@ -1,6 +1,7 @@
 #include "app/file_reader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,12 +92,17 @@ FileContent ReadFileToEnd(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) RaiseOpenError(path, errno);
   RefuseNonFile(path, status);
+  // Opened without waiting, even a FIFO that has no writer yet: the wait
+  // for the writer's data is made in WaitUntilReady instead, where an
+  // interrupt cannot be kept waiting.
   const int fd = RetryInterrupted(
-      [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+      [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) RaiseOpenError(path, errno);
   FileCloser closer(fd);
   if (::fstat(fd, &status) != 0) RaiseOpenError(path, errno);
   RefuseNonFile(path, status);
+  // Data in a pipe or FIFO comes from another process, whenever it likes.
+  const bool from_process = S_ISFIFO(status.st_mode);
 
   // The reported length is only a guess. One byte more than it leaves room
   // for the read that finds the end, so a file that keeps its length is
@@ -123,7 +129,11 @@ FileContent ReadFileToEnd(const std::string& path) {
     // takes no fault per page.
     if (length_known) buffer.Prefault(length, ask);
     char* const at = static_cast<char*>(buffer.data()) + length;
+    // A FIFO without a writer yet reads as ended, so a process's data is
+    // read only once the wait has found it there, or its end.
+    if (from_process) WaitUntilReady(fd, POLLIN);
     const ssize_t got = RetryInterrupted([&] { return ::read(fd, at, ask); });
+    if (got < 0 && errno == EAGAIN) continue;
     if (got < 0) RaiseOpenError(path, errno);
     if (got == 0) break;
     length += static_cast<std::size_t>(got);

@@ -14,7 +14,15 @@ namespace {
 class PlainDigitValue {
  public:
   const char* Take(const char* p, const char* end) {
-    for (; p < end && IsDigit(*p); ++p) value_ = value_ * 10 + DigitValue(*p);
+    for (; p < end && IsDigit(*p); ++p) {
+      value_ = value_ * 10 + DigitValue(*p);
+      // Beyond the extended range the value stays infinite whatever digits
+      // follow; a field of billions of them is only scanned to its end.
+      if (__builtin_isinf(value_)) [[unlikely]] {
+        while (p < end && IsDigit(*p)) ++p;
+        return p;
+      }
+    }
     return p;
   }
   long double Value() const { return value_; }

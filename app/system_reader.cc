@@ -6,7 +6,7 @@
 #include "runtime/signal_traps.h"
 
 int32_t UnknownCount(const TStringList& lines, TStringList& fields) {
-  SplitFields(lines.Get(0), fields);
+  SplitFields(lines.Get(0), fields, /*max_fields=*/1);
   return ParseInteger(fields.Get(0), 1);
 }
 
@@ -27,7 +27,8 @@ SystemReading ReadSystem(const TStringList& lines, TStringList& fields) {
 
   for (int32_t row = 0; row < count; ++row) {
     CheckPendingSignal();
-    SplitFields(lines.Get(row + 1), fields);
+    // Fields beyond the right-hand side are never read.
+    SplitFields(lines.Get(row + 1), fields, count + 1);
     if (fields.Count() < count + 1) {
       reading.problem = SystemProblem::kTooFewColumns;
       reading.row = row;

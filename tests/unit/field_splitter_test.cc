@@ -1,6 +1,8 @@
 #include "app/field_splitter.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -9,6 +11,8 @@
 
 #include "app/line_reader.h"
 #include "app/string_list.h"
+#include "runtime/errors.h"
+#include "runtime/signal_traps.h"
 #include "tests/test_util.h"
 #include "tests/unit/guarded_bytes.h"
 
@@ -56,6 +60,54 @@ TEST(SplitFields, SplitsAtCommasAndBlanksWithQuotes) {
     SplitFields(c.line, fields);
     EXPECT_EQ(Items(fields), c.fields) << testing::PrintToString(c.line);
   }
+}
+
+TEST(SplitFields, KeepsNoMoreThanTheFieldsAsked) {
+  struct Case {
+    std::string line;
+    int32_t max_fields;
+    Strings fields;
+  };
+  const std::string long_plain = "1" + std::string(200, ',');  // 201 fields
+  const Case cases[] = {
+      {"1,2,3", 1, {"1"}},
+      {"1,2,3", 2, {"1", "2"}},
+      {"1,2,3", 3, {"1", "2", "3"}},
+      {"1,2,3", 4, {"1", "2", "3"}},
+      {"1,", 1, {"1"}},
+      {"1,", 2, {"1", ""}},
+      {"\"a\"\"b\",\"c\" d", 2, {"a\"b", "c"}},
+      {long_plain, 3, {"1", "", ""}},
+      {long_plain, 100, Strings(1, "1")},
+  };
+  for (const Case& c : cases) {
+    Strings expected = c.fields;
+    if (c.max_fields == 100) expected.resize(100, "");
+    TStringList fields;
+    SplitFields(c.line, fields, c.max_fields);
+    EXPECT_EQ(Items(fields), expected)
+        << testing::PrintToString(c.line) << " up to " << c.max_fields;
+  }
+}
+
+// An interrupt that is pending while a long line is split is raised within
+// the split, before the line's end.
+TEST(SplitFieldsDeathTest, RaisesAnInterruptWithinALongLine) {
+  std::string line;
+  for (int i = 0; i < 100000; ++i) line += "123,";
+  EXPECT_EXIT(
+      {
+        TrapSignals();
+        TStringList fields;
+        raise(SIGINT);
+        try {
+          SplitFields(line, fields);
+        } catch (const EControlC&) {
+          _exit(fields.Count() < 100000 ? 0 : 2);
+        }
+        _exit(3);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // Lines and fields are views into the bytes they come from: none may read
