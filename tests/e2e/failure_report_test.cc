@@ -2,6 +2,7 @@
 // exit status 1, or the error's signal; the report on a standard error that
 // is not ready, and the last-resort line.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/process_runner.h"
@@ -85,7 +84,8 @@ TEST(FailureReport, TooManyUnknownsIsARangeErrorBeforeLinesAreCounted) {
   options.env = Locale("ja_JP.UTF-8");
   ProcessResult result = RunProcess(kProgram, {Fixture("huge_n.txt")}, options);
   EXPECT_EQ(result.out, "");
-  ExpectReport(result.err, ReportLine1("ERangeError") + "範囲チェックエラー.\n");
+  ExpectReport(result.err,
+               ReportLine1("ERangeError") + "範囲チェックエラー.\n");
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.term_signal, 0);
 }
@@ -101,7 +101,8 @@ TEST(FailureReport, StorageThatCannotBeHadIsOutOfMemory) {
   options.address_space_limit = 1ull << 30;
   ProcessResult result = RunProcess(kProgram, {file}, options);
   EXPECT_EQ(result.out, "");
-  ExpectReport(result.err, ReportLine1("EOutOfMemory") + "メモリが足りません.\n");
+  ExpectReport(result.err,
+               ReportLine1("EOutOfMemory") + "メモリが足りません.\n");
   EXPECT_EQ(result.exit_status, 1);
 }
 
@@ -114,7 +115,8 @@ TEST(FailureReport, FailedWritesAreInOutErrors) {
   EXPECT_EQ(full.exit_status, 1);
 
   options.stdout_path = "-";
-  ProcessResult closed = RunProcess(kProgram, {Fixture("example.txt")}, options);
+  ProcessResult closed =
+      RunProcess(kProgram, {Fixture("example.txt")}, options);
   ExpectReport(closed.err, ReportLine1("EInOutError") + "I/O エラー (9).\n");
   EXPECT_EQ(closed.exit_status, 1);
 }
@@ -178,7 +180,8 @@ TEST(FailureReport, IsCutAt1023Bytes) {
 TEST(FailureReport, UnknownCharacterSetEndsWithTheLastResortLine) {
   ProcessOptions options;
   options.env = Locale("no_codeset");
-  ProcessResult result = RunProcess(kProgram, {Fixture("example.txt")}, options);
+  ProcessResult result =
+      RunProcess(kProgram, {Fixture("example.txt")}, options);
   EXPECT_EQ(result.out, "");
   ExpectReport(result.err, "Runtime error 234 at XXXXXXXX\n");
   EXPECT_EQ(result.exit_status, 234);
@@ -204,69 +207,139 @@ bool BlockedInWrite(pid_t pid) {
   return (file >> number) && number == 1;  // write on x86-64
 }
 
-TEST(FailureReport, IsWrittenWholeWhenAnInterruptCutsItsWriteShort) {
-  // Standard error is a pipe filled to the brim, so the report's write
-  // waits; an interrupt then cuts it short. Once the pipe is drained the
-  // whole report must follow the filler, and the run end with status 1:
-  // the interrupt is dropped, as every interrupt during a report is.
-  int ends[2];
-  ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-  std::string filler;
-  for (;;) {
-    char chunk[4096];
-    std::memset(chunk, 'f', sizeof chunk);
-    const ssize_t put = write(ends[1], chunk, sizeof chunk);
-    if (put <= 0) break;
-    filler.append(chunk, static_cast<size_t>(put));
-  }
-  // Blocking again: the program must wait for room, not fail at once.
-  fcntl(ends[1], F_SETFL, 0);
-  fcntl(ends[0], F_SETFL, 0);
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(ends[1], STDERR_FILENO);
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, STDIN_FILENO);
-    dup2(null_fd, STDOUT_FILENO);
-    // The test's own environment, with the locale of the other tests.
-    unsetenv("LC_ALL");
-    for (const std::string& entry : JapaneseWithEnglishReasons()) {
-      const size_t equals = entry.find('=');
-      setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+// The program run on a directory, so that it reports EFOpenError, with its
+// standard error a pipe filled to the brim: the report's write waits until
+// the pipe is drained.
+class ReportOnAStalledPipe {
+ public:
+  ReportOnAStalledPipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    for (;;) {
+      char chunk[4096];
+      std::memset(chunk, 'f', sizeof chunk);
+      const ssize_t put = write(ends[1], chunk, sizeof chunk);
+      if (put <= 0) break;
+      filler_.append(chunk, static_cast<size_t>(put));
     }
-    execl(kProgram.c_str(), kProgram.c_str(), "/tmp",
-          static_cast<char*>(nullptr));
-    _exit(127);
+    // Blocking again: the program must wait for room, not fail at once.
+    fcntl(ends[1], F_SETFL, 0);
+    fcntl(ends[0], F_SETFL, 0);
+    read_end_ = ends[0];
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(ends[1], STDERR_FILENO);
+      const int null_fd = open("/dev/null", O_RDWR);
+      dup2(null_fd, STDIN_FILENO);
+      dup2(null_fd, STDOUT_FILENO);
+      // The test's own environment, with the locale of the other tests.
+      unsetenv("LC_ALL");
+      for (const std::string& entry : JapaneseWithEnglishReasons()) {
+        const size_t equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+      }
+      execl(kProgram.c_str(), kProgram.c_str(), "/tmp",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ends[1]);
   }
-  close(ends[1]);
-  bool blocked = false;
-  for (int i = 0; i < 5000 && !blocked; ++i) {
-    blocked = BlockedInWrite(pid);
-    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ~ReportOnAStalledPipe() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (read_end_ >= 0) close(read_end_);
   }
-  EXPECT_TRUE(blocked) << "the report's write never waited";
-  kill(pid, SIGINT);
+
+  // Waits until the report's write waits; false if it never does.
+  bool WaitUntilBlocked() const {
+    for (int i = 0; i < 5000; ++i) {
+      if (BlockedInWrite(pid_)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  void Interrupt() const { kill(pid_, SIGINT); }
+
+  // Whether the program ended within `ms` milliseconds, without the pipe
+  // being drained; its wait status in `status`.
+  bool EndsWithin(int ms, int& status) {
+    for (int i = 0; i < ms; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return ended_ = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  // Everything in the pipe until the program closes it, then its end.
+  std::string Drain(int& status) {
+    std::string drained;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got = read(read_end_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      drained.append(buffer, static_cast<size_t>(got));
+    }
+    if (!ended_) waitpid(pid_, &status, 0);
+    ended_ = true;
+    return drained;
+  }
+
+  const std::string& filler() const { return filler_; }
+
+ private:
+  std::string filler_;
+  int read_end_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+std::string OpenErrorReport() {
+  return ReportLine1("EFOpenError") + "ファイル \"/tmp\". " +
+         std::strerror(EISDIR) + " が開きません.\n";
+}
+
+TEST(FailureReport, IsWrittenWholeWhenAnInterruptCutsItsWriteShort) {
+  // An interrupt cuts the waiting write short. Once the pipe is drained the
+  // whole report must follow the filler, and the run end with status 1:
+  // the report is written whole against one interruption.
+  ReportOnAStalledPipe run;
+  ASSERT_FALSE(run.filler().empty());
+  EXPECT_TRUE(run.WaitUntilBlocked()) << "the report's write never waited";
+  run.Interrupt();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
-  std::string drained;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(ends[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    drained.append(buffer, static_cast<size_t>(got));
-  }
-  close(ends[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
-
-  ASSERT_EQ(drained.substr(0, filler.size()), filler);
-  ExpectReport(drained.substr(filler.size()),
-               ReportLine1("EFOpenError") +
-                   "ファイル \"/tmp\". " + std::strerror(EISDIR) +
-                   " が開きません.\n");
+  const std::string drained = run.Drain(status);
+  ASSERT_EQ(drained.substr(0, run.filler().size()), run.filler());
+  ExpectReport(drained.substr(run.filler().size()), OpenErrorReport());
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST(FailureReport, SecondInterruptEndsAReportThatWaitsOnAStalledPipe) {
+  // A user who interrupts again gets the process ended at once, with
+  // status 1, while the pipe is still full; what was written stays.
+  ReportOnAStalledPipe run;
+  ASSERT_FALSE(run.filler().empty());
+  ASSERT_TRUE(run.WaitUntilBlocked()) << "the report's write never waited";
+  run.Interrupt();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int status = 0;
+  EXPECT_FALSE(run.EndsWithin(50, status)) << "one interrupt ended it";
+  run.Interrupt();
+  ASSERT_TRUE(run.EndsWithin(100, status))
+      << "the second interrupt did not end it";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+
+  const std::string drained = run.Drain(status);
+  ASSERT_EQ(drained.substr(0, run.filler().size()), run.filler());
+  // The report's beginning, as far as the pipe took it.
+  const std::string rest = drained.substr(run.filler().size());
+  EXPECT_LT(rest.size(), OpenErrorReport().size());
 }
 
 TEST(FailureReport, LastResortLineNamesTheErrorBeingReported) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -201,6 +202,89 @@ TEST(InterruptedInput, SignalWhileReadingALargeFileEndsTheRun) {
   ASSERT_EQ(ftruncate(fd, off_t{1900} << 20), 0);
   close(fd);
   ExpectPromptInterrupts(file, 100);
+}
+
+TEST(InterruptedInput, LongFirstLineIsSplitNoFurtherThanItsFirstField) {
+  // A first line of 100 MB in 50 million fields, of which only n is read:
+  // the run takes little memory, and an interrupt ends it at once, not
+  // after the whole line has been split.
+  TempDir dir;
+  std::string content = "1";
+  content.reserve(100 << 20);
+  for (int i = 0; i < 50000000; ++i) content += ",1";
+  content += "\n3,6\n";
+  const std::string file = dir.Write("long_line.txt", content);
+  content = std::string();
+
+  ProcessOptions options;
+  options.env = Locale("ja_JP.UTF-8");
+  options.time_limit_ms = kTimeLimitMs;
+  const ProcessResult whole = RunProcess(kProgram, {file}, options);
+  ExpectNormalEnd(whole, "2\n");
+  EXPECT_LT(whole.max_rss_kib, 250 << 10);
+
+  options.signal = SIGINT;
+  options.signal_when = TrapsInForce;
+  options.signal_delay_ms = 30;
+  const ProcessResult interrupted = RunProcess(kProgram, {file}, options);
+  if (interrupted.term_signal == SIGINT) {
+    ExpectReport(interrupted.err, ReportLine1("EControlC") + "CTRL-C.\n");
+    EXPECT_LT(interrupted.ms_from_signal_to_end, 500);
+  } else {
+    ExpectNormalEnd(interrupted, "2\n");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Fields too long for any count of 32 bits
+
+// Whether the machine has `bytes` of memory to spare.
+bool MemoryAvailable(unsigned long long bytes) {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  unsigned long long kib = 0;
+  while (meminfo >> key >> kib) {
+    if (key == "MemAvailable:") return kib * 1024 >= bytes;
+    meminfo.ignore(256, '\n');
+  }
+  return false;
+}
+
+TEST(HugeField, NumberOfMoreThanTwoToThe31DigitsIsBeyondTheRange) {
+  // "1" and 2^31 zeros is 10^2147483648: no number. Counted in 32 bits,
+  // its digits wrap and it read as 0. Sent through a pipe, so that no file
+  // of 2 GiB is written; the program holds it whole in memory.
+#ifdef CALC_MATRIX_SANITIZED
+  GTEST_SKIP() << "a field of 2 GiB under the sanitizers' shadow memory";
+#endif
+  if (!MemoryAvailable(6ULL << 30))
+    GTEST_SKIP() << "needs 6 GiB of free memory";
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  std::thread writer([write_end = ends[1]] {
+    const std::string head = "1\n1,1";
+    std::string zeros(1 << 20, '0');
+    bool open = write(write_end, head.data(), head.size()) ==
+                static_cast<ssize_t>(head.size());
+    for (long chunk = 0; open && chunk < 2048; ++chunk) {
+      for (size_t done = 0; open && done < zeros.size();) {
+        const ssize_t put =
+            write(write_end, zeros.data() + done, zeros.size() - done);
+        open = put > 0;
+        done += put > 0 ? static_cast<size_t>(put) : 0;
+      }
+    }
+    if (open) open = write(write_end, "\n", 1) == 1;
+    close(write_end);
+  });
+  ProcessOptions options;
+  options.env = Locale("ja_JP.UTF-8");
+  options.stdin_fd = ends[0];
+  options.time_limit_ms = 120000;
+  const ProcessResult result = RunProcess(kProgram, {"/dev/stdin"}, options);
+  close(ends[0]);
+  writer.join();
+  ExpectNormalEnd(result, EucJp("0行1列目の成分は数値ではありません\n"));
 }
 
 // ---------------------------------------------------------------------------
