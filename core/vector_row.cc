@@ -21,6 +21,7 @@ VectorRow::VectorRow(double factor, const PivotStep& step) {
       !step.has_zero &&
       step.least_magnitude * factor_magnitude >= step.least_product &&
       step.greatest_magnitude * factor_magnitude <= step.greatest_product;
+  if (every_b_safe) return;
   // Otherwise each b is tested against the same bounds divided by |f|. A
   // zero factor leaves no b, an infinite bound none beyond it; a low bound
   // that underflows to zero is below every nonzero b anyway.

@@ -25,7 +25,7 @@ struct VectorRow {
   // within [step.least_product, step.greatest_product].
   bool every_b_safe = false;
   // Otherwise the magnitudes of b that do: [b_low, b_high], b_low above
-  // zero, both finite.
+  // zero, both finite; left at zero when every b is safe.
   double b_low = 0, b_high = 0;
 };
 
