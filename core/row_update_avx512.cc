@@ -313,11 +313,11 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
 // Only lanes with m < 2^1018 are certified: then |a| <= |s| + |t| + |qh|
 // stays below 2^1020 and |y| below 2^1021, far from overflow, and a safe b
 // keeps m at least 2^-901, so W is normal. An infinite or NaN a never
-// passes: its ends are NaN. Rounding is monotonic, so the two ends decide;
-// a zero, a subnormal or a power of two needs no special case. The window
-// follows the size of the operands and of the result rather than the
-// binade of the larger operand, which keeps it small where a - q cancels,
-// where the result's own spacing is finest.
+// passes: s is then infinite or NaN, and the ends are NaN. Rounding is
+// monotonic, so the two ends decide; a zero, a subnormal or a power of two
+// needs no special case. The window follows the size of the operands and of the
+// result rather than the binade of the larger operand, which keeps it small
+// where a - q cancels, where the result's own spacing is finest.
 CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
                                                 const RowConstants& row,
                                                 __mmask8 candidates,
@@ -331,9 +331,12 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
   // from the second, so the two are always the pair.
   constexpr int kGreaterMagnitude = 0x7, kLesserMagnitude = 0x6,
                 kGreaterAbsolute = 0xB;
-  __m512d s, t;
-  FastTwoSum(_mm512_range_pd(a, minus_qh, kGreaterMagnitude),
-             _mm512_range_pd(a, minus_qh, kLesserMagnitude), s, t);
+  // The sum itself is taken from a and -qh rather than from the selections,
+  // which give the other operand for a NaN: a NaN a leaves s NaN.
+  const __m512d s = Add(a, minus_qh);
+  const __m512d t =
+      Sub(_mm512_range_pd(a, minus_qh, kLesserMagnitude),
+          Sub(s, _mm512_range_pd(a, minus_qh, kGreaterMagnitude)));
   const __m512d y_low = Add(t, minus_ql);
   const __m512d m = _mm512_range_pd(s, minus_qh, kGreaterAbsolute);
   const __m512d window = _mm512_set1_pd(0x1.9p-63);
