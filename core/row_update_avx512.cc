@@ -26,20 +26,26 @@
 // ph / p; one FMA correction q1 = RN(q0 + RN(ph - q0 p) * r) is then within
 // one ulp of ph / p (its error is below half an ulp plus 2^-50 ulp), and
 // because of that e2 = ph - q1 p is exact by FMA. So P / p = q1 + L with
-// L = (e2 + pl') / p, pl' = grid(pl), |L| < 3 ulp(q1), and ql = RN(RN(e2 +
-// pl') * r) equals L within 9 * 2^-53 relative, that is within 2^-37 of the
-// 64-bit grid spacing. The binade of q1 is that of P / p, or P / p is
+// L = (e2 + pl') / p, pl' = grid(pl). With q1 in the binade 2^e, ulp(q1) =
+// 2^(e-52): |e2 / p| < (1/2 + 2^-50) ulp(q1), and |pl'| <= ulp(ph) <=
+// 2^-52 |ph| with |ph / p| < 2^(e+1) + ulp(q1), so |L| < 2.5 (1 + 2^-49)
+// ulp(q1). The low part ql = RN(RN(e2 + pl') * r) takes three roundings to
+// double (the sum, r = RN(1/p) and the product), each within 2^-53
+// relative, so |ql - L| < 3 (1 + 2^-51) 2^-53 |L| < 7.51 * 2^(e-105) <
+// 2^(e-102.09). The binade of q1 is that of P / p, or P / p is
 // exactly the power of two above q1 and lies on either grid: pl' >= 0 in
 // magnitude, so |P / p| >= |ph / p|, and q1 reaches a power of two only
 // when ph / p does (a ratio of doubles below 2^e is at most
 // 2^e (1 - 2^-53), which q1 rounds to). Rounding ql to the grid of that
-// binade gives RN64(P / p) unless ql lies within that error of a midpoint
-// of the grid. P / p is never exactly such a
-// midpoint (a midpoint has an odd 65-bit significand; times p's it has at
-// least 65 significant bits, more than P has), so near a midpoint m the side
-// is decided exactly: the sign of P - p m = e2 + pl' - p (m - q1) is the
-// sign of the most significant nonzero component of the nonoverlapping
-// expansion that grows from e2, pl' and the two parts of p (m - q1).
+// binade gives RN64(P / p) whenever ql lies more than 2^(e-101) from every
+// midpoint of the grid (the threshold of the test in ExactBlock): L then
+// lies on the same side of the midpoint, with 2^(e-101) - 2^(e-102.09) to
+// spare. P / p is never exactly such a midpoint (a midpoint has an odd
+// 65-bit significand; times p's it has at least 65 significant bits, more
+// than P has), so near a midpoint m the side is decided exactly: the sign
+// of P - p m = e2 + pl' - p (m - q1) is the sign of the most significant
+// nonzero component of the nonoverlapping expansion that grows from e2, pl'
+// and the two parts of p (m - q1).
 //
 // Difference. a - Q = s + t - Qlow with (s, t) the exact sum of a and -q1.
 // t - Qlow is rounded to odd (of RD and RU, the one with an odd last bit) so
@@ -235,9 +241,10 @@ CALC_MATRIX_AVX512 __m512d ExactBlock(__m512d a, __m512d b,
   const __m512d remainder = MulSubFrom(ph, q1, p);
   const __m512d low = Mul(Add(remainder, product_low), r);
   __m512d quotient_low = RoundToGrid(low, GridConstant(q1));
-  // low lies near a midpoint when its distance from its grid point is at
-  // least half the spacing, 2^(e-64), less 2^(e-100), more than the error
-  // of low: that is, 2^(e-65) (2 - 2^-35), a significand of 36 ones.
+  // low lies near a midpoint when its distance from its grid point (an
+  // exact difference) is at least half the spacing, 2^(e-64), less
+  // 2^(e-101), which exceeds the error of low (below 2^(e-102.09)): that
+  // is, 2^(e-65) (2 - 2^-36), a fraction field of 36 ones.
   const __m512i quotient_exponent = ExponentField(q1);
   const __m512i near_threshold = _mm512_or_si512(
       _mm512_sub_epi64(quotient_exponent, _mm512_set1_epi64(65 * kOneExponent)),
@@ -315,9 +322,9 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
 // keeps m at least 2^-901, so W is normal. An infinite or NaN a never
 // passes: s is then infinite or NaN, and the ends are NaN. Rounding is
 // monotonic, so the two ends decide; a zero, a subnormal or a power of two
-// needs no special case. The window follows the size of the operands and of the
-// result rather than the binade of the larger operand, which keeps it small
-// where a - q cancels, where the result's own spacing is finest.
+// needs no special case. The window follows the size of the operands and
+// of the result rather than the binade of the larger operand, which keeps
+// it small where a - q cancels, where the result's own spacing is finest.
 CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
                                                 const RowConstants& row,
                                                 __mmask8 candidates,
