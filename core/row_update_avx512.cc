@@ -368,7 +368,10 @@ template <bool kSafeB, bool kApproximate>
 CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
                                         int32_t count, double factor,
                                         const PivotStep& step,
-                                        const RowConstants& constants) {
+                                        const RowConstants& row_constants) {
+  // A copy of its own, which the row's stores cannot alias: the loops keep
+  // the constants in registers instead of loading them for every block.
+  const RowConstants constants = row_constants;
   const long double x87_factor = factor;
   const long double x87_pivot = step.pivot;
   constexpr int32_t kStretch = 2048;
@@ -420,6 +423,7 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
       _store_mask8(&settled[(j - start) / 8], ok | ~lanes);
     };
     const int32_t whole_end = start + ((end - start) & ~7);
+#pragma GCC unroll 4
     for (int32_t j = start; j < whole_end; j += 8) update_block(j, 0xFF);
     int32_t blocks = (whole_end - start) / 8;
     if (whole_end < end) {
