@@ -17,7 +17,7 @@ double PeakVectorOpsPerSecond(int64_t turns);
 // that its main loop settles (arithmetic, range selections and compares;
 // loads and stores and mask moves not counted), when every element of the
 // pivot row is known to be safe: after and before its rework for speed.
-inline constexpr int kRowUpdateOpsPerBlock = 16;
+inline constexpr int kRowUpdateOpsPerBlock = 15;
 inline constexpr int kRowUpdateOpsPerBlockBefore = 16;
 
 }  // namespace bench

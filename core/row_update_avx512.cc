@@ -306,25 +306,30 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
 // is q = f b / p to 2^-99 (qh + qe = b gh exactly by FMA), (s, t) is the
 // exact sum of a and -qh (the larger magnitude first, so that two
 // operations give the error), and y = s + RN(t - ql) lies within 2^-98 M
-// of Y = a - q, M = max(|a|, |q|).
+// of Y = a - q, M = max(|a|, |q|) <= |g| (1 + 2^-50).
 //
 // Each RN64 is off by at most 2^-64 of the value it rounds, so the x87
-// value D lies within 2^-64 (2 |q| + |Y|) (1 + 2^-60) of Y: P / p is off q
-// by 2^-64 |q|, Q off P / p by 2^-64 |P / p|, D off a - Q by 2^-64 |a - Q|.
-// With m = max(|s|, |qh|): |q| <= |qh| (1 + 2^-50), |Y| <= |s| + |t| + |ql|
-// + 2^-98 M <= |s| + 2^-49 m and M <= 3.01 m, so D and Y both lie within
-// 3.0001 * 2^-64 m of y. The window W = 3.125 * 2^-64 m exceeds that, and
-// the roundings of y_low -+ W (one fused operation each) move the ends by
-// less than 2^-101 m. So if rounding to double gives the same at the two
-// ends y - W and y + W, it gives that at D too, and that is the x87 result.
-// Only lanes with m < 2^1018 are certified: then |a| <= |s| + |t| + |qh|
-// stays below 2^1020 and |y| below 2^1021, far from overflow, and a safe b
-// keeps m at least 2^-901, so W is normal. An infinite or NaN a never
-// passes: s is then infinite or NaN, and the ends are NaN. Rounding is
-// monotonic, so the two ends decide; a zero, a subnormal or a power of two
-// needs no special case. The window follows the size of the operands and
-// of the result rather than the binade of the larger operand, which keeps
-// it small where a - q cancels, where the result's own spacing is finest.
+// value D lies within 2^-64 (2 |q| + |Y|) (1 + 2^-60) <= 2^-64 (3 |q| +
+// |a|) (1 + 2^-60) of Y: P / p is off q by 2^-64 |q|, Q off P / p by
+// 2^-64 |P / p|, D off a - Q by 2^-64 |a - Q|. With g the operand of
+// greater magnitude, |g| = max(|a|, |qh|), and |q| <= |qh| (1 + 2^-50),
+// D lies within 4 (1 + 2^-49) 2^-64 |g| of Y, and so within 4.0001 *
+// 2^-64 |g| of y. The window W = 4.0625 * 2^-64 |g| exceeds that, and the
+// roundings of y_low -+ W (one fused operation each) move the ends by less
+// than 2^-101 |g|. So if rounding to double gives the same at the two ends
+// y - W and y + W, it gives that at D too, and that is the x87 result;
+// rounding is monotonic, so the two ends decide, and a zero, a subnormal
+// or a power of two needs no special case. The test is that the ends'
+// difference is zero, which also keeps overflows out at any magnitude:
+// two ends that agree on a finite double keep D below the overflow
+// threshold, so the x87 store does not overflow either, while two infinite
+// ends differ by NaN. Before the ends nothing overflows but s, whose
+// overflow makes t and the ends NaN; otherwise (s, t) is exact at any
+// magnitude. An infinite or NaN a makes s infinite or NaN, and the ends
+// NaN. A safe b keeps |g| >= |qh| at least 2^-901, so W is normal. The
+// window follows the larger operand, which the exact sum selects anyway,
+// rather than the result: no operation of its own, at the price of a
+// wider window where a - q cancels.
 CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
                                                 const RowConstants& row,
                                                 __mmask8 candidates,
@@ -336,26 +341,25 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
   // Range selections keeping the selected operand's sign. Of two equal
   // magnitudes the greater is taken from the first operand and the lesser
   // from the second, so the two are always the pair.
-  constexpr int kGreaterMagnitude = 0x7, kLesserMagnitude = 0x6,
-                kGreaterAbsolute = 0xB;
+  constexpr int kGreaterMagnitude = 0x7, kLesserMagnitude = 0x6;
   // The sum itself is taken from a and -qh rather than from the selections,
   // which give the other operand for a NaN: a NaN a leaves s NaN.
   const __m512d s = Add(a, minus_qh);
+  const __m512d greater = _mm512_range_pd(a, minus_qh, kGreaterMagnitude);
   const __m512d t =
-      Sub(_mm512_range_pd(a, minus_qh, kLesserMagnitude),
-          Sub(s, _mm512_range_pd(a, minus_qh, kGreaterMagnitude)));
+      Sub(_mm512_range_pd(a, minus_qh, kLesserMagnitude), Sub(s, greater));
   const __m512d y_low = Add(t, minus_ql);
-  const __m512d m = _mm512_range_pd(s, minus_qh, kGreaterAbsolute);
-  const __m512d window = _mm512_set1_pd(0x1.9p-63);
-  const __m512d below =
-      Add(s, _mm512_fnmadd_round_pd(m, window, y_low, kNearest));
-  const __m512d above =
-      Add(s, _mm512_fmadd_round_pd(m, window, y_low, kNearest));
-  const __mmask8 in_range = _mm512_mask_cmp_pd_mask(
-      candidates, m, _mm512_set1_pd(0x1p1018), _CMP_LT_OQ);
-  certified = _mm512_mask_cmp_pd_mask(in_range, below, above, _CMP_EQ_OQ);
+  // The window's half-width is W |greater|; a negative greater only
+  // exchanges the two ends.
+  const __m512d window = _mm512_set1_pd(0x1.04p-62);
+  const __m512d one_end =
+      Add(s, _mm512_fnmadd_round_pd(greater, window, y_low, kNearest));
+  const __m512d other_end =
+      Add(s, _mm512_fmadd_round_pd(greater, window, y_low, kNearest));
+  certified = _mm512_mask_cmp_pd_mask(candidates, Sub(one_end, other_end),
+                                      _mm512_setzero_pd(), _CMP_EQ_OQ);
   // Where the two ends agree, they are the rounding of y itself.
-  return below;
+  return one_end;
 }
 
 // Updates the row in stretches of blocks. The main loop stores the lanes it
