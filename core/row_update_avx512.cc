@@ -216,6 +216,25 @@ CALC_MATRIX_AVX512 __m512d DecideNearMidpoint(__mmask8 lanes, __m512d rounded,
 
 // What one row's update shares among its blocks.
 struct RowConstants {
+  // The same values as scalars, which a row's set-up computes: each update
+  // broadcasts them where it uses them, with no vector passed through
+  // memory.
+  struct Scalars {
+    double factor, pivot, reciprocal;
+    double minus_ratio_high, minus_ratio_low;
+    int64_t quotient_sign;
+    double b_low = 0.0, b_high = 0.0;
+  };
+  CALC_MATRIX_AVX512 explicit RowConstants(const Scalars& scalars)
+      : factor(_mm512_set1_pd(scalars.factor)),
+        pivot(_mm512_set1_pd(scalars.pivot)),
+        reciprocal(_mm512_set1_pd(scalars.reciprocal)),
+        minus_ratio_high(_mm512_set1_pd(scalars.minus_ratio_high)),
+        minus_ratio_low(_mm512_set1_pd(scalars.minus_ratio_low)),
+        quotient_sign(_mm512_set1_epi64(scalars.quotient_sign)),
+        b_low(_mm512_set1_pd(scalars.b_low)),
+        b_high(_mm512_set1_pd(scalars.b_high)) {}
+
   __m512d factor, pivot, reciprocal;
   // -(gh + gl) = -factor / pivot to about 2^-100, for the approximation.
   __m512d minus_ratio_high, minus_ratio_low;
@@ -372,10 +391,10 @@ template <bool kSafeB, bool kApproximate>
 CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
                                         int32_t count, double factor,
                                         const PivotStep& step,
-                                        const RowConstants& row_constants) {
-  // A copy of its own, which the row's stores cannot alias: the loops keep
-  // the constants in registers instead of loading them for every block.
-  const RowConstants constants = row_constants;
+                                        const RowConstants::Scalars& scalars) {
+  // Constants of its own, which the row's stores cannot alias: the loops
+  // keep them in registers instead of loading them for every block.
+  const RowConstants constants(scalars);
   const long double x87_factor = factor;
   const long double x87_pivot = step.pivot;
   constexpr int32_t kStretch = 2048;
@@ -455,10 +474,10 @@ template <bool kSafeB>
 CALC_MATRIX_AVX512 void UpdateStretches(bool approximate, double* row,
                                         const double* pivot_row, int32_t count,
                                         double factor, const PivotStep& step,
-                                        const RowConstants& constants) {
+                                        const RowConstants::Scalars& scalars) {
   (approximate ? UpdateStretches<kSafeB, true>
                : UpdateStretches<kSafeB, false>)(row, pivot_row, count, factor,
-                                                 step, constants);
+                                                 step, scalars);
 }
 
 // Updates the row; with `approximate`, the approximation settles the
@@ -471,13 +490,13 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
     UpdateRowX87(row, pivot_row, count, factor, step);
     return;
   }
-  RowConstants constants;
-  constants.factor = _mm512_set1_pd(factor);
-  constants.pivot = _mm512_set1_pd(step.pivot);
-  constants.reciprocal = _mm512_set1_pd(step.reciprocal);
-  constants.quotient_sign = _mm512_set1_epi64(
+  RowConstants::Scalars constants;
+  constants.factor = factor;
+  constants.pivot = step.pivot;
+  constants.reciprocal = step.reciprocal;
+  constants.quotient_sign =
       (std::bit_cast<int64_t>(factor) ^ std::bit_cast<int64_t>(step.pivot)) &
-      kSignBit);
+      kSignBit;
   // gh = RN(f r) is f / p to 2^-51, gl = RN(RN(f - gh p) r) the rest to
   // 2^-100 of f / p (for |f| >= 2^-900 the remainder has no underflow, and
   // gl stays normal); far more than the approximation needs.
@@ -487,8 +506,8 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   approximate = approximate && factor_magnitude >= 0x1p-900 &&
                 factor_magnitude < 0x1p1000 && std::fabs(ratio) >= 0x1p-960 &&
                 std::fabs(ratio) <= 0x1p960;
-  constants.minus_ratio_high = _mm512_set1_pd(-ratio);
-  constants.minus_ratio_low = _mm512_set1_pd(-ratio_low);
+  constants.minus_ratio_high = -ratio;
+  constants.minus_ratio_low = -ratio_low;
 
   // |ph| and |q1| stay within [2^-900, 2^1020) when |f b| lies within the
   // step's [least_product, greatest_product], which leave a factor of two
@@ -506,9 +525,8 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   // Otherwise each b is tested against the same bounds divided by |f|. A
   // zero factor leaves no b, an infinite bound none beyond it.
   const double inverse_factor = 1.0 / factor_magnitude;
-  constants.b_low = _mm512_set1_pd(step.least_product * inverse_factor);
-  constants.b_high = _mm512_set1_pd(
-      std::fmin(DBL_MAX, step.greatest_product * inverse_factor));
+  constants.b_low = step.least_product * inverse_factor;
+  constants.b_high = std::fmin(DBL_MAX, step.greatest_product * inverse_factor);
   UpdateStretches<false>(approximate, row, pivot_row, count, factor, step,
                          constants);
 }
