@@ -5,13 +5,13 @@
 
 #include <memory>
 
+#include "app/line_reader.h"
 #include "app/output.h"
 #include "app/result_text.h"
 #include "app/string_list.h"
-#include "app/text_rules.h"
+#include "app/system_reader.h"
 #include "core/Matrix.h"
 #include "runtime/message_format.h"
-#include "runtime/signal_traps.h"
 
 namespace {
 
@@ -29,11 +29,13 @@ constexpr char kTooFewColumns[] =
     "\xA4\xDE\xA4\xBB\xA4\xF3";
 // "%d行%d列目の成分は数値ではありません"
 constexpr char kNotANumber[] =
-    "%d\xB9\xD4%d\xCE\xF3\xCC\xDC\xA4\xCE\xC0\xAE\xCA\xAC\xA4\xCF\xBF\xF4\xC3\xCD"
+    "%d\xB9\xD4%"
+    "d\xCE\xF3\xCC\xDC\xA4\xCE\xC0\xAE\xCA\xAC\xA4\xCF\xBF\xF4\xC3\xCD"
     "\xA4\xC7\xA4\xCF\xA4\xA2\xA4\xEA\xA4\xDE\xA4\xBB\xA4\xF3";
 // "入力された方程式は解けません"
 constexpr char kUnsolvable[] =
-    "\xC6\xFE\xCE\xCF\xA4\xB5\xA4\xEC\xA4\xBF\xCA\xFD\xC4\xF8\xBC\xB0\xA4\xCF\xB2"
+    "\xC6\xFE\xCE\xCF\xA4\xB5\xA4\xEC\xA4\xBF\xCA\xFD\xC4\xF8\xBC\xB0\xA4\xCF"
+    "\xB2"
     "\xF2\xA4\xB1\xA4\xDE\xA4\xBB\xA4\xF3";
 
 bool PathExists(const std::string& path) {
@@ -52,37 +54,21 @@ void Calc(const std::string& path) {
   LoadLines(path, lines);
 
   TStringList fields;
-  if (lines.Count() == 0) return;
-
-  SplitFields(lines.Get(0), fields);
-  int32_t n = ParseInteger(fields.Get(0), 1);
-
-  TSimultaneousEquations system(n);
-  const int32_t count = system.FCount;
-  if (lines.Count() <= count) {
-    PrintLine(kTooFewLines);
-    return;
-  }
-
-  for (int32_t k = 1; k <= count; ++k) {
-    CheckPendingSignal();
-    SplitFields(lines.Get(k), fields);
-    const int32_t row = k - 1;
-    if (fields.Count() < count + 1) {
-      PrintLine(FormatMessage(kTooFewColumns, {row}));
+  const SystemReading reading = ReadSystem(lines, fields);
+  switch (reading.problem) {
+    case SystemProblem::kNone:
+      break;
+    case SystemProblem::kNoLines:
       return;
-    }
-    for (int32_t j = 0; j <= count; ++j) {
-      double value;
-      if (!TryParseReal(fields.Get(j), value)) {
-        PrintLine(FormatMessage(kNotANumber, {row, j}));
-        return;
-      }
-      if (j < count)
-        system.FMatrix->SetElement(row, j, value);
-      else
-        system.FVector->SetElement(row, value);
-    }
+    case SystemProblem::kTooFewLines:
+      PrintLine(kTooFewLines);
+      return;
+    case SystemProblem::kTooFewColumns:
+      PrintLine(FormatMessage(kTooFewColumns, {reading.row}));
+      return;
+    case SystemProblem::kNotANumber:
+      PrintLine(FormatMessage(kNotANumber, {reading.row, reading.column}));
+      return;
   }
 
   // The file's bytes are done with once the system holds its numbers.
@@ -91,7 +77,7 @@ void Calc(const std::string& path) {
   fields = TStringList();
   lines = TStringList();
 
-  std::unique_ptr<TVector> solution = system.Solve();
+  std::unique_ptr<TVector> solution = reading.system->Solve();
   if (!solution) {
     PrintLine(kUnsolvable);
     return;

@@ -1,4 +1,5 @@
 #include "app/decimal_separator.h"
+#include "app/decimal_separator_internal.h"
 
 #include <clocale>
 

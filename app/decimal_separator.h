@@ -18,9 +18,4 @@ inline char DecimalSeparator() {
   return decimal_separator_internal::g_separator;
 }
 
-// Sets the separator directly, so that tests can use separators whose
-// locales may not be installed. The program itself only sets it through
-// ChooseDecimalSeparator.
-void SetDecimalSeparator(char separator);
-
 #endif  // CALC_MATRIX_APP_DECIMAL_SEPARATOR_H_

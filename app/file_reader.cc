@@ -1,6 +1,7 @@
 #include "app/file_reader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
@@ -61,9 +64,9 @@ std::string AbsolutePath(const std::string& path) {
   char buffer[256];
   // The GNU strerror_r returns the text, in `buffer` or in static storage.
   const char* reason = ::strerror_r(error_number, buffer, sizeof buffer);
-  Raise(EFOpenError(
-      FormatMessage(LocaleText(u"ファイル \"%s\". %s が開きません"),
-                    {AbsolutePath(path), reason})));
+  Raise(
+      EFOpenError(FormatMessage(LocaleText(u"ファイル \"%s\". %s が開きません"),
+                                {AbsolutePath(path), reason})));
 }
 
 // A directory has no content to read, and opening a device may act on it
@@ -76,18 +79,30 @@ void RefuseNonFile(const std::string& path, const struct stat& status) {
 
 }  // namespace
 
+std::string_view TextBeforeNul(std::string_view bytes) {
+  const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
+  if (nul == nullptr) return bytes;
+  return bytes.substr(0, static_cast<std::size_t>(
+                             static_cast<const char*>(nul) - bytes.data()));
+}
+
 FileContent ReadFileToEnd(const std::string& path) {
   // Decided before opening, so that a device is never opened; checked again
   // on the open file, in case another object took the path in between.
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) RaiseOpenError(path, errno);
   RefuseNonFile(path, status);
+  // Opened without waiting, even a FIFO that has no writer yet: the wait
+  // for the writer's data is made in WaitUntilReady instead, where an
+  // interrupt cannot be kept waiting.
   const int fd = RetryInterrupted(
-      [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+      [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) RaiseOpenError(path, errno);
   FileCloser closer(fd);
   if (::fstat(fd, &status) != 0) RaiseOpenError(path, errno);
   RefuseNonFile(path, status);
+  // Data in a pipe or FIFO comes from another process, whenever it likes.
+  const bool from_process = S_ISFIFO(status.st_mode);
 
   // The reported length is only a guess. One byte more than it leaves room
   // for the read that finds the end, so a file that keeps its length is
@@ -96,16 +111,16 @@ FileContent ReadFileToEnd(const std::string& path) {
   const std::size_t guess = length_known
                                 ? static_cast<std::size_t>(status.st_size) + 1
                                 : kUnknownLengthGuess;
-  FileContent content;
-  AnonymousMapping& buffer = content.buffer_;
-  if (!buffer.Map(guess)) RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
-  std::size_t& length = content.length_;
+  ByteBlock buffer;
+  if (!buffer.Map(guess)) RaiseOutOfMemory();
+  std::size_t length = 0;
+  std::size_t text_length = 0;
+  bool nul_found = false;
   for (;;) {
     if (length == buffer.size()) {
       // Growing moves pages rather than copying them, and the room beyond
       // the content is not touched: the peak stays at the content's size.
-      if (!buffer.Resize(buffer.size() * 2))
-        RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
+      if (!buffer.Resize(buffer.size() * 2)) RaiseOutOfMemory();
     }
     const std::size_t room = buffer.size() - length;
     const std::size_t ask = room < kChunkBytes ? room : kChunkBytes;
@@ -114,19 +129,21 @@ FileContent ReadFileToEnd(const std::string& path) {
     // takes no fault per page.
     if (length_known) buffer.Prefault(length, ask);
     char* const at = static_cast<char*>(buffer.data()) + length;
+    // A FIFO without a writer yet reads as ended, so a process's data is
+    // read only once the wait has found it there, or its end.
+    if (from_process) WaitUntilReady(fd, POLLIN);
     const ssize_t got = RetryInterrupted([&] { return ::read(fd, at, ask); });
+    if (got < 0 && errno == EAGAIN) continue;
     if (got < 0) RaiseOpenError(path, errno);
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
-    if (!content.nul_found_) {
-      const char* const nul = static_cast<const char*>(
-          std::memchr(at, '\0', static_cast<std::size_t>(got)));
-      const char* const base = static_cast<const char*>(buffer.data());
-      content.nul_found_ = nul != nullptr;
-      content.text_length_ =
-          nul == nullptr ? length : static_cast<std::size_t>(nul - base);
+    if (!nul_found) {
+      const std::string_view chunk(at, static_cast<std::size_t>(got));
+      const std::string_view text = TextBeforeNul(chunk);
+      text_length += text.size();
+      nul_found = text.size() < chunk.size();
     }
     CheckPendingSignal();
   }
-  return content;
+  return FileContent(std::move(buffer), length, text_length);
 }

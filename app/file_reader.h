@@ -4,29 +4,36 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "core/anonymous_mapping.h"
+#include "core/byte_block.h"
+
+// The text of a file's bytes: the bytes before the first NUL, or all of
+// them when there is none. What comes behind a NUL is never looked at.
+std::string_view TextBeforeNul(std::string_view bytes);
 
 // The bytes read from a file, in a buffer of their own.
 class FileContent {
  public:
+  FileContent() = default;
+  // The first `length` bytes of `buffer`, of which the first `text_length`
+  // are the text (TextBeforeNul of the bytes).
+  FileContent(ByteBlock buffer, std::size_t length, std::size_t text_length)
+      : buffer_(std::move(buffer)),
+        length_(length),
+        text_length_(text_length) {}
+
   std::string_view bytes() const {
     return {static_cast<const char*>(buffer_.data()), length_};
   }
-  // The bytes before the first NUL, or all of them when there is none. The
-  // NUL is searched for in each chunk as it arrives, while the chunk is
-  // still in the cache.
   std::string_view text() const {
     return {static_cast<const char*>(buffer_.data()), text_length_};
   }
 
  private:
-  friend FileContent ReadFileToEnd(const std::string& path);
-
-  AnonymousMapping buffer_;  // at least length_ bytes
+  ByteBlock buffer_;  // at least length_ bytes
   std::size_t length_ = 0;
   std::size_t text_length_ = 0;
-  bool nul_found_ = false;
 };
 
 // Reads the file at `path` until the system reports its end, whatever
@@ -38,7 +45,9 @@ class FileContent {
 //
 // Raises EFOpenError naming the absolute path and the system's reason when
 // the file cannot be opened or read, or names a directory (EISDIR) or a
-// device (ESPIPE); EOutOfMemory when no buffer can be had.
+// device (ESPIPE); EOutOfMemory when no buffer can be had. The text is
+// found as the bytes arrive, each read's bytes searched for a NUL while
+// they are still in the cache.
 FileContent ReadFileToEnd(const std::string& path);
 
 #endif  // CALC_MATRIX_APP_FILE_READER_H_

@@ -18,7 +18,11 @@
 // every line obtains memory only while it grows.
 class TStringList {
  public:
-  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  // At most INT32_MAX: items beyond it cannot be reached by index.
+  int32_t Count() const {
+    return items_.size() < INT32_MAX ? static_cast<int32_t>(items_.size())
+                                     : INT32_MAX;
+  }
   // Raises EStringListError for an index outside 0 .. Count() - 1. Inline,
   // as every field of an equation file is taken through it.
   std::string_view Get(int32_t index) const {

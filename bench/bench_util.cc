@@ -16,6 +16,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/line_reader.h"
+#include "app/string_list.h"
+#include "app/system_reader.h"
+#include "core/Matrix.h"
 #include "tools/equation_file.h"
 
 extern char** environ;
@@ -168,6 +172,23 @@ void ReportTimesAndFaults(benchmark::State& state, const PairedTimes& times,
   state.counters["faults"] = Median(std::move(faults));
   state.counters["reference_faults"] = Median(std::move(reference_faults));
   state.counters["ratio"] = Median(times.ratios);
+}
+
+double ReadSystemAsARunDoes(const std::string& path, int32_t* n) {
+  TStringList lines;
+  LoadLines(path, lines);
+  TStringList fields;
+  const SystemReading reading = ReadSystem(lines, fields);
+  if (reading.problem != SystemProblem::kNone) std::abort();
+  const TSimultaneousEquations& system = *reading.system;
+  double sum = 0;
+  for (int32_t i = 0; i < system.FCount; ++i) {
+    for (int32_t j = 0; j < system.FCount; ++j)
+      sum += system.FMatrix->FData[i][j];
+    sum += system.FVector->FData[i];
+  }
+  if (n != nullptr) *n = system.FCount;
+  return sum;
 }
 
 }  // namespace bench

@@ -3,12 +3,12 @@
 #ifndef CALC_MATRIX_BENCH_BENCH_UTIL_H_
 #define CALC_MATRIX_BENCH_BENCH_UTIL_H_
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 namespace bench {
 
@@ -57,6 +57,13 @@ int64_t FileSize(const std::string& path);
 double RunChild(const std::vector<std::string>& argv,
                 const std::string& stdout_path = "/dev/null",
                 long* minor_faults = nullptr);
+
+// Reads the equation file at `path` as a run reads it (LoadLines, then
+// ReadSystem) into a new system, and returns the sum of its coefficients
+// and right-hand sides, so that none of the work can be left out. Aborts
+// when the file holds no complete system. Sets `n`, when given, to the
+// system's number of unknowns.
+double ReadSystemAsARunDoes(const std::string& path, int32_t* n = nullptr);
 
 // Number of line feeds in the file at `path`.
 int64_t CountLines(const std::string& path);

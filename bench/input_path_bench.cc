@@ -1,5 +1,5 @@
-// The program's input path (LoadLines, SplitFields and TryParseReal into a
-// new system, as a run does it) against the plain reader (std::from_chars
+// The program's input path (LoadLines and ReadSystem into a new system, as
+// a run does it) against the plain reader (std::from_chars
 // over the streamed file into a plain array), page faults included: each
 // side obtains its memory afresh, and the minor faults of each are counted.
 #include <benchmark/benchmark.h>
@@ -11,11 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/string_list.h"
-#include "app/text_rules.h"
 #include "bench/bench_util.h"
 #include "bench/reference_reader.h"
-#include "core/Matrix.h"
 
 namespace {
 
@@ -25,32 +22,8 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
-// The file read into a new system the way Calc reads it; the checksum of
-// the values keeps the work from being optimized away.
-double ReadWithTextRules(const std::string& path) {
-  TStringList lines;
-  LoadLines(path, lines);
-  TStringList fields;
-  SplitFields(lines.Get(0), fields);
-  TSimultaneousEquations system(ParseInteger(fields.Get(0), 1));
-  const int32_t count = system.FCount;
-  if (lines.Count() <= count) std::abort();
-  double sum = 0;
-  for (int32_t k = 1; k <= count; ++k) {
-    SplitFields(lines.Get(k), fields);
-    if (fields.Count() < count + 1) std::abort();
-    const int32_t row = k - 1;
-    for (int32_t j = 0; j <= count; ++j) {
-      double value;
-      if (!TryParseReal(fields.Get(j), value)) std::abort();
-      if (j < count)
-        system.FMatrix->SetElement(row, j, value);
-      else
-        system.FVector->SetElement(row, value);
-      sum += value;
-    }
-  }
-  return sum;
+double ReadAsARunDoes(const std::string& path) {
+  return bench::ReadSystemAsARunDoes(path);
 }
 
 double ReadPlain(const std::string& path) {
@@ -78,8 +51,7 @@ void BM_InputPath(benchmark::State& state) {
     return elapsed;
   };
   const bench::PairedTimes times = bench::TimePaired(
-      state,
-      [&] { return timed(ReadWithTextRules, program_sum, program_faults); },
+      state, [&] { return timed(ReadAsARunDoes, program_sum, program_faults); },
       [&] { return timed(ReadPlain, reference_sum, reference_faults); });
   // The plain reader's from_chars rounds to nearest; TryParseReal rounds in
   // extended precision first. Their sums agree closely, not to the bit.

@@ -1,6 +1,6 @@
-// Reading an equation file's fields the program's way (LoadLines,
-// SplitFields, TryParseReal) against the plainest C way: the file read into
-// one buffer and glibc strtod run along it, stepping over the commas.
+// Reading an equation file's fields the program's way (LoadLines and
+// ReadSystem, into a new system) against the plainest C way: the file read
+// into one buffer and glibc strtod run along it, stepping over the commas.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/string_list.h"
-#include "app/text_rules.h"
 #include "bench/bench_util.h"
 
 namespace {
@@ -23,23 +21,12 @@ struct Totals {
   double sum = 0;
 };
 
-// Every number field of the file at `path`, the way the run reads them.
-Totals ParseWithTextRules(const std::string& path) {
+// Every number field of the file at `path`, the way a run reads them.
+Totals ParseAsARunDoes(const std::string& path) {
   Totals totals;
-  TStringList lines;
-  LoadLines(path, lines);
-  TStringList fields;
-  SplitFields(lines.Get(0), fields);
-  const int32_t n = ParseInteger(fields.Get(0), 1);
-  for (int32_t line = 1; line <= n; ++line) {
-    SplitFields(lines.Get(line), fields);
-    for (int32_t j = 0; j <= n; ++j) {
-      double value = 0;
-      if (!TryParseReal(fields.Get(j), value)) std::abort();
-      totals.sum += value;
-      ++totals.fields;
-    }
-  }
+  int32_t n = 0;
+  totals.sum = bench::ReadSystemAsARunDoes(path, &n);
+  totals.fields = int64_t{n} * (n + 1);
   return totals;
 }
 
@@ -79,7 +66,7 @@ void BM_ParseFields(benchmark::State& state) {
   Totals ours_totals, strtod_totals;
   auto run_ours = [&] {
     const double start = bench::Now();
-    ours_totals = ParseWithTextRules(path);
+    ours_totals = ParseAsARunDoes(path);
     return bench::Now() - start;
   };
   auto run_strtod = [&] {

@@ -1,18 +1,12 @@
 #include "core/Matrix.h"
 
-#include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <cstddef>
 #include <cstring>
 #include <memory>
-#include <utility>
 
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
-#include "runtime/fpu_mode.h"
 #include "runtime/message_format.h"
-#include "runtime/signal_traps.h"
 
 namespace {
 
@@ -35,7 +29,7 @@ TMatrix::TMatrix(int32_t rows, int32_t cols)
       FRows(AtLeastOne(rows)),
       FCols(AtLeastOne(cols)) {}
 
-void TMatrix::RaiseRangeError(int32_t row, int32_t col) {
+void TMatrix::RaiseIndexError(int32_t row, int32_t col) {
   Raise(ERangeError(FormatMessage(kMatrixRangeText, {row, col})));
 }
 
@@ -83,182 +77,8 @@ std::unique_ptr<TVector> TSimultaneousEquations::Solve() const {
     const double value = static_cast<double>(
         static_cast<long double>(a.FData[i][n]) / a.FData[i][i]);
     if (std::isinf(value)) [[unlikely]]
-      RaiseSignalKind(ErrorKind::kOverflow, SIGFPE, CodeAddress());
+      RaiseFloatOverflow();
     x->FData[i] = value;
   }
   return x;
-}
-
-bool Eliminate(TMatrix& matrix) {
-  // Blocks of steps pay for their shorter panel rows (taken by the x87
-  // unit) by bringing each row from memory once for several updates, which
-  // counts only where the rows no longer stay in the caches. Measured on
-  // systems of 200 to 2000 unknowns: one step at a time was best up to
-  // 1 MiB of elements, blocks of 4 steps up to 16 MiB, blocks of 16 steps
-  // (with the next row fetched ahead) beyond.
-  const std::size_t bytes = sizeof(double) *
-                            static_cast<std::size_t>(matrix.FRows) *
-                            static_cast<std::size_t>(matrix.FCols);
-  const int32_t block_steps = bytes > (std::size_t{16} << 20)  ? 16
-                              : bytes > (std::size_t{1} << 20) ? 4
-                                                               : 1;
-  return EliminateWith(matrix, FastestRowUpdate(), block_steps);
-}
-
-namespace {
-
-// What a block of pivot steps keeps between its passes: per row the factor
-// of each step (rows exchanged by a step exchange their factors too), per
-// step its pivot and the pivot row's part to the right of the block as it
-// stood at that step, and the survey of that part.
-class BlockRecord {
- public:
-  BlockRecord(int32_t row_count, int32_t col_count, int32_t block_steps)
-      : block_steps_(block_steps),
-        col_count_(col_count),
-        factors_(row_count * block_steps, sizeof(double)),
-        pivots_(block_steps, sizeof(double)),
-        parts_(block_steps * col_count, sizeof(double)),
-        steps_(block_steps, sizeof(PivotStep)) {}
-
-  double& factor(int32_t row, int32_t step) const {
-    return factors_[static_cast<std::size_t>(row) * block_steps_ + step];
-  }
-  void SwapFactors(int32_t row, int32_t other, int32_t steps) const {
-    for (int32_t i = 0; i < steps; ++i)
-      std::swap(factor(row, i), factor(other, i));
-  }
-  double& pivot(int32_t step) const { return pivots_[step]; }
-  double* part(int32_t step) const {
-    return &parts_[static_cast<std::size_t>(step) * col_count_];
-  }
-  PivotStep& step(int32_t step) const { return steps_[step]; }
-
- private:
-  int32_t block_steps_;
-  int32_t col_count_;
-  ZeroedBlock<double> factors_;
-  ZeroedBlock<double> pivots_;
-  ZeroedBlock<double> parts_;
-  ZeroedBlock<PivotStep> steps_;
-};
-
-// Steps first .. end - 1 on the panel, columns first .. end - 1: the pivot
-// search, the exchange of rows, each row's factor and the update of its
-// panel columns. Returns the first step that finds no nonzero pivot, or end.
-int32_t EliminatePanel(TMatrix& matrix, int32_t first, int32_t end,
-                       RowUpdate update_row, BlockRecord& record) {
-  const int32_t row_count = matrix.FRows;
-  double* const* rows = matrix.FData.rows();
-  for (int32_t k = first; k < end; ++k) {
-    // Partial pivoting: the uppermost row of greatest magnitude in column k.
-    int32_t pivot_index = k;
-    double best = std::fabs(rows[k][k]);
-    for (int32_t r = k + 1; r < row_count; ++r) {
-      const double magnitude = std::fabs(rows[r][k]);
-      if (magnitude > best) {
-        best = magnitude;
-        pivot_index = r;
-      }
-    }
-    if (best == 0.0) return k;
-    if (pivot_index != k) {
-      matrix.FData.SwapRows(k, pivot_index);
-      record.SwapFactors(k, pivot_index, k - first);
-    }
-
-    const double* const pivot_row = rows[k];
-    record.pivot(k - first) = pivot_row[k];
-    const int32_t count = end - k - 1;
-    const PivotStep step(pivot_row[k], pivot_row + k + 1, count);
-    for (int32_t r = 0; r < row_count; ++r) {
-      // An interrupt is raised between rows, here and in the later pass:
-      // a large system still answers within a row's work.
-      CheckPendingSignal();
-      if (r == k) continue;
-      double* const row = rows[r];
-      const double factor = row[k];
-      record.factor(r, k - first) = factor;
-      if (factor == 0.0) continue;
-      row[k] = +0.0;
-      if (count > 0)
-        update_row(row + k + 1, pivot_row + k + 1, count, factor, step);
-    }
-  }
-  return end;
-}
-
-// Steps first .. done - 1 on the columns from `right` on, every row taking
-// all of them in one visit. The pivot rows go first, in step order: each
-// one's part, as it stands when its own step comes, is kept for the other
-// rows, since later steps of the block change it.
-void UpdateRightPart(TMatrix& matrix, int32_t first, int32_t done,
-                     int32_t right, RowUpdate update_row, BlockRecord& record) {
-  const int32_t width = matrix.FCols - right;
-  if (width <= 0) return;
-  double* const* rows = matrix.FData.rows();
-  for (int32_t k = first; k < done; ++k) {
-    const int32_t i = k - first;
-    double* const part = record.part(i);
-    std::memcpy(part, rows[k] + right, sizeof(double) * width);
-    record.step(i) = PivotStep(record.pivot(i), part, width);
-    for (int32_t j = first; j < done; ++j) {
-      const double factor = record.factor(j, i);
-      if (j == k || factor == 0.0) continue;
-      CheckPendingSignal();
-      update_row(rows[j] + right, part, width, factor, record.step(i));
-    }
-  }
-  // With many steps to a visit, a row in memory is fetched a slice per step
-  // while the row before it is being updated, so that no visit starts by
-  // waiting for its row. With few, the slices come too close together.
-  constexpr int32_t kFewestStepsToFetchAhead = 16;
-  const int32_t steps = done - first;
-  const int32_t lines = (width + 7) / 8;
-  auto update_through_block = [&](int32_t r, int32_t next) {
-    CheckPendingSignal();
-    double* const row = rows[r] + right;
-    const double* const ahead =
-        steps >= kFewestStepsToFetchAhead && next < matrix.FRows
-            ? rows[next] + right
-            : nullptr;
-    for (int32_t i = 0; i < steps; ++i) {
-      if (ahead != nullptr)
-        for (int32_t l = lines * i / steps; l < lines * (i + 1) / steps; ++l)
-          __builtin_prefetch(ahead + 8 * l, 1, 3);
-      const double factor = record.factor(r, i);
-      if (factor != 0.0)
-        update_row(row, record.part(i), width, factor, record.step(i));
-    }
-  };
-  for (int32_t r = 0; r < first; ++r)
-    update_through_block(r, r + 1 == first ? done : r + 1);
-  for (int32_t r = done; r < matrix.FRows; ++r) update_through_block(r, r + 1);
-}
-
-}  // namespace
-
-bool EliminateWith(TMatrix& matrix, RowUpdate update_row, int32_t block_steps) {
-  const int32_t row_count = matrix.FRows;
-  const int32_t steps = std::clamp(block_steps, 1, row_count);
-  BlockRecord record(row_count, matrix.FCols, steps);
-  // Only overflows of this elimination's own stores may count.
-  ClearFpuFlags();
-
-  for (int32_t first = 0; first < row_count; first += steps) {
-    const int32_t end = std::min(first + steps, row_count);
-    const int32_t done = EliminatePanel(matrix, first, end, update_row, record);
-    // A step that finds no pivot ends the elimination only once the steps
-    // before it are complete, so that an overflow they store is reported
-    // as it would be one step at a time.
-    UpdateRightPart(matrix, first, done, end, update_row, record);
-    // A store beyond the double range is an overflow. The flag is tested
-    // once per block rather than at every store: the block's updates read
-    // nothing but the matrix, and the working matrix is discarded with the
-    // error, so raising here is the same as at the store.
-    if (FpuOverflowFlagSet()) [[unlikely]]
-      RaiseSignalKind(ErrorKind::kOverflow, SIGFPE, CodeAddress());
-    if (done < end) return false;
-  }
-  return true;
 }

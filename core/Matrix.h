@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/elimination.h"
+#include "core/row_table.h"
 #include "core/row_update.h"
 #include "core/zeroed_block.h"
 
@@ -30,7 +32,7 @@ class TMatrix {
   // an equation file stores every element through it.
   void SetElement(int32_t row, int32_t col, double value) {
     if (row < 0 || row >= FRows || col < 0 || col >= FCols)
-      RaiseRangeError(row, col);
+      RaiseIndexError(row, col);
     FData[row][col] = value;
   }
 
@@ -41,7 +43,7 @@ class TMatrix {
   int32_t FCols;
 
  private:
-  [[noreturn]] static void RaiseRangeError(int32_t row, int32_t col);
+  [[noreturn]] static void RaiseIndexError(int32_t row, int32_t col);
 };
 
 class TVector {
@@ -83,17 +85,18 @@ class TSimultaneousEquations {
 // at least as many columns as rows. Pivot rows are never scaled. Returns
 // false at the first step that finds no nonzero pivot. Rows are updated by
 // FastestRowUpdate(), in blocks of steps sized by the matrix (see
-// EliminateWith).
-bool Eliminate(TMatrix& matrix);
+// core/elimination.h).
+inline bool Eliminate(TMatrix& matrix) {
+  return EliminateRows(matrix.FData, matrix.FRows, matrix.FCols);
+}
 
 // Eliminate with the given row update, in blocks of `block_steps`
-// consecutive pivot steps (1 or more): each block first finds its pivots
-// and factors on its own columns, then brings every row's columns to the
-// right of the block through all of the block's steps in one visit. Each
-// element still takes the same updates with the same operands in the same
-// order, and every row update gives the same bits, so the outcome is
-// Eliminate's whatever is passed. An overflow stored by a step is reported
-// even when a later step of its block finds no pivot.
-bool EliminateWith(TMatrix& matrix, RowUpdate update_row, int32_t block_steps);
+// consecutive pivot steps (1 or more); the outcome is Eliminate's whatever
+// is passed (see EliminateRowsWith).
+inline bool EliminateWith(TMatrix& matrix, RowUpdate update_row,
+                          int32_t block_steps) {
+  return EliminateRowsWith(matrix.FData, matrix.FRows, matrix.FCols, update_row,
+                           block_steps);
+}
 
 #endif  // CALC_MATRIX_CORE_MATRIX_H_

@@ -68,7 +68,8 @@ constexpr KindEntry kKinds[] = {
     {ErrorKind::kUnderflow, &ThrowNew<EUnderflow>,
      u"浮動小数点数のアンダーフロー", 206},
     {ErrorKind::kAccessViolation, &ThrowNew<EAccessViolation>,
-     u"アドレス %p に対するアクセス違反が発生しました。, アドレス %p にアクセスしています。",
+     u"アドレス %p に対するアクセス違反が発生しました。, アドレス %p "
+     u"にアクセスしています。",
      216},
     {ErrorKind::kPrivilege, &ThrowNew<EPrivilege>, u"特権命令違反", 218},
     {ErrorKind::kStackOverflow, &ThrowNew<EStackOverflow>,
@@ -123,8 +124,7 @@ Mapping* g_mapping = nullptr;
 std::string ConvertedText(LocaleCharsetConverter& converter,
                           std::u16string_view text) {
   std::string out;
-  if (!converter.Convert(text, out))
-    RaiseKind(ErrorKind::kCodesetConversion, CodeAddress());
+  if (!converter.Convert(text, out)) RaiseCodesetConversion();
   return out;
 }
 
@@ -133,9 +133,7 @@ std::string ConvertedText(std::u16string_view text) {
   return ConvertedText(converter, text);
 }
 
-void OnMemoryExhausted() {
-  RaiseKind(ErrorKind::kOutOfMemory, CodeAddress());
-}
+void OnMemoryExhausted() { RaiseOutOfMemory(); }
 
 }  // namespace
 
@@ -193,7 +191,30 @@ void RaiseInOutError(int error_number, const void* address) {
     if (kInOutTexts[i].error_number == error_number)
       ThrowAt(EInOutError(g_mapping->in_out_messages[i]), address);
   }
-  ThrowAt(EInOutError(FormatMessage(ConvertedText(kOtherInOutText),
-                                    {error_number})),
+  ThrowAt(EInOutError(
+              FormatMessage(ConvertedText(kOtherInOutText), {error_number})),
           address);
+}
+
+// The raisers are never inlined, so that their return address is a place in
+// their caller.
+
+__attribute__((noinline)) void RaiseOutOfMemory() {
+  RaiseKind(ErrorKind::kOutOfMemory, __builtin_return_address(0));
+}
+
+__attribute__((noinline)) void RaiseRangeError() {
+  RaiseKind(ErrorKind::kRangeError, __builtin_return_address(0));
+}
+
+__attribute__((noinline)) void RaiseFloatOverflow() {
+  RaiseSignalKind(ErrorKind::kOverflow, SIGFPE, __builtin_return_address(0));
+}
+
+__attribute__((noinline)) void RaiseCodesetConversion() {
+  RaiseKind(ErrorKind::kCodesetConversion, __builtin_return_address(0));
+}
+
+__attribute__((noinline)) void RaiseInOutErrorFromErrno() {
+  RaiseKind(ErrorKind::kInOutError, __builtin_return_address(0));
 }

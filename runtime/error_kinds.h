@@ -30,6 +30,21 @@ enum class ErrorKind {
 // number is taken from errno (and errno is cleared).
 [[noreturn]] void RaiseKind(ErrorKind kind, const void* address);
 
+// The failures that the program's own code detects, one raiser for each.
+// Each raises at the code address just behind its call.
+
+// A memory request the system refused: EOutOfMemory.
+[[noreturn]] void RaiseOutOfMemory();
+// A count or size beyond what the program handles: ERangeError.
+[[noreturn]] void RaiseRangeError();
+// A value beyond the double range, stored as the floating-point unit would
+// have stored it: EOverflow, carrying SIGFPE as if the unit had trapped.
+[[noreturn]] void RaiseFloatOverflow();
+// A text that the locale's character set cannot take: ECodesetConversion.
+[[noreturn]] void RaiseCodesetConversion();
+// A failed read or write, with the error number in errno: EInOutError.
+[[noreturn]] void RaiseInOutErrorFromErrno();
+
 // The error of `kind` as it comes from signal `signal_number`. For an access
 // violation, `fault_code` and `fault_data` are the faulting instruction and
 // the data address it touched.

@@ -88,10 +88,6 @@ class EOutOfMemory : public EHeapException, public std::bad_alloc {
   const char* ClassName() const override { return "EOutOfMemory"; }
 };
 
-// The code address just behind the call of this function: callers pass it
-// as the place where they detected a failure.
-__attribute__((noinline)) const void* CodeAddress();
-
 // Raises `error` at the point just behind the call.
 template <class E>
 [[noreturn]] __attribute__((noinline)) void Raise(E error) {

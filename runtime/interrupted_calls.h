@@ -1,4 +1,10 @@
-// System calls cut short by a trapped signal.
+// System calls that wait, and the trapped signals that must cut them short.
+//
+// A signal from outside is recorded by its trap and raised at the next
+// check. A call that waits on another process (the opening or reading of a
+// pipe or FIFO, a write to a full one) would keep a signal recorded just
+// before it waiting as long as the call does, so such waits happen only in
+// WaitUntilReady, where SIGINT and SIGQUIT are let in by the wait itself.
 #ifndef CALC_MATRIX_RUNTIME_INTERRUPTED_CALLS_H_
 #define CALC_MATRIX_RUNTIME_INTERRUPTED_CALLS_H_
 
@@ -21,5 +27,14 @@ auto RetryInterrupted(Call call) {
     CheckPendingSignal();
   }
 }
+
+// Waits until file descriptor `fd` is ready for `events` (POLLIN, POLLOUT)
+// or has hung up, and raises the error of a signal from outside that is
+// pending or arrives meanwhile. SIGINT and SIGQUIT are blocked from the
+// last check until the wait begins, and the wait unblocks them atomically
+// (ppoll), so a signal that lands in between cuts the wait short at once.
+// Returns early, without raising, when a signal that raises nothing cut it
+// short; callers wait again when they find nothing to do.
+void WaitUntilReady(int fd, short events);
 
 #endif  // CALC_MATRIX_RUNTIME_INTERRUPTED_CALLS_H_

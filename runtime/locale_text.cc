@@ -12,7 +12,7 @@
 std::string LocaleText(std::u16string_view text) {
   std::string out;
   if (!ConvertToLocaleCharset(text, out))
-    RaiseKind(ErrorKind::kCodesetConversion, CodeAddress());
+    RaiseCodesetConversion();
   return out;
 }
 

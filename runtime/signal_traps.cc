@@ -4,6 +4,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <exception>
 
@@ -35,13 +36,19 @@ constexpr int kClosed = -2;     // an error is on its way: signals dropped
 
 // A signal from outside that arrives while an earlier error is on its way
 // to the outermost guard, or is being reported, is dropped and never raised
-// later. g_pending_signal goes to kClosed when a pending signal is raised
-// and when ReportUncaughtError starts (DropPendingSignals); from then on
-// the trap records nothing, and whatever was pending is gone. An error not
-// from a signal leaves it open while unwinding, but no check lies on that
-// way (destructors make none), and should one be reached from a clean-up
+// later; only too many interrupts during the report end the process (see
+// g_interrupts_tolerated). g_pending_signal goes to kClosed when a pending
+// signal is raised and when ReportUncaughtError starts (DropPendingSignals);
+// from then on the trap records nothing, and whatever was pending is gone. An
+// error not from a signal leaves it open while unwinding, but no check lies on
+// that way (destructors make none), and should one be reached from a clean-up
 // step after all, RaisePendingSignal drops the signal while an exception is
 // in flight. Once closed it stays closed: every error ends the process.
+
+// How many more SIGINT and SIGQUIT the process lets pass while closed; the
+// next one ends it. Unlimited until the report of an error begins.
+std::atomic<int> g_interrupts_tolerated{INT_MAX};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 struct TrapEntry {
   int signal;
@@ -50,8 +57,8 @@ struct TrapEntry {
 };
 
 TrapEntry g_traps[] = {
-    {SIGINT, {}, false},  {SIGFPE, {}, false}, {SIGSEGV, {}, false},
-    {SIGILL, {}, false},  {SIGBUS, {}, false}, {SIGQUIT, {}, false},
+    {SIGINT, {}, false}, {SIGFPE, {}, false}, {SIGSEGV, {}, false},
+    {SIGILL, {}, false}, {SIGBUS, {}, false}, {SIGQUIT, {}, false},
 };
 
 // What a trap hands to the routine that raises its error.
@@ -194,8 +201,14 @@ void Trap(int signal, siginfo_t* info, void* context_pointer) {
   // From outside: record it unless one is pending already or an error is
   // on its way (then it is dropped, not kept for later).
   int expected = 0;
-  if (!g_pending_signal.compare_exchange_strong(expected, kRecording))
+  if (!g_pending_signal.compare_exchange_strong(expected, kRecording)) {
+    // The report waits on standard error, and the user interrupts again:
+    // end now, keeping what was written.
+    if (expected == kClosed && (signal == SIGINT || signal == SIGQUIT) &&
+        g_interrupts_tolerated.fetch_sub(1, std::memory_order_relaxed) <= 0)
+      _exit(1);
     return;
+  }
   g_pending = {KindOfSignal(signal, kNoTrap, nullptr), signal, code, nullptr};
   g_pending_signal.store(signal, std::memory_order_release);
 }
@@ -209,8 +222,8 @@ void Trap(int signal, siginfo_t* info, void* context_pointer) {
   // error starts from the start-up mode.
   SetFpuMode();
   RaiseSignalKind(record.kind, record.signal,
-                  reinterpret_cast<const void*>(&RaiseSignalError),
-                  record.code, record.data);
+                  reinterpret_cast<const void*>(&RaiseSignalError), record.code,
+                  record.data);
 }
 
 // An error is on its way to the outermost guard or being reported.
@@ -275,7 +288,8 @@ void signal_traps_internal::RaisePendingSignal() {
   RaiseSignalError(pending);
 }
 
-void DropPendingSignals() {
+void DropPendingSignals(int tolerated_interrupts) {
+  g_interrupts_tolerated.store(tolerated_interrupts, std::memory_order_relaxed);
   g_pending_signal.store(kClosed, std::memory_order_relaxed);
 }
 

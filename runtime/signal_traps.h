@@ -36,10 +36,13 @@ void TrapSignals();
 void RestoreSignals();
 
 // Stops honouring signals from outside: one pending now is dropped, and
-// those arriving later are ignored. Called when an error is about to be
+// those arriving later raise nothing. Called when an error is about to be
 // reported, so that an interrupt during the report or the shutdown steps
-// cannot start a second error.
-void DropPendingSignals();
+// cannot start a second error. SIGINT and SIGQUIT still count: once
+// `tolerated_interrupts` of them have arrived, the next one ends the
+// process at once with exit status 1, so that a user can still stop a
+// report that waits on a stalled standard error.
+void DropPendingSignals(int tolerated_interrupts);
 
 namespace signal_traps_internal {
 
@@ -53,12 +56,17 @@ void RaisePendingSignal();
 
 }  // namespace signal_traps_internal
 
+// Whether a signal from outside waits to be raised.
+inline bool SignalPending() {
+  return signal_traps_internal::g_pending_signal.load(
+             std::memory_order_relaxed) > 0;
+}
+
 // Raises the error of a signal that arrived from outside since the last
 // check, if any. One load and a branch: cheap enough for once per line or
 // row, not for an innermost arithmetic loop.
 inline void CheckPendingSignal() {
-  if (signal_traps_internal::g_pending_signal.load(
-          std::memory_order_relaxed) > 0) [[unlikely]]
+  if (SignalPending()) [[unlikely]]
     signal_traps_internal::RaisePendingSignal();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/decimal_separator.h"
+#include "app/decimal_separator_internal.h"
 #include "app/string_list.h"
 #include "runtime/errors.h"
 

@@ -13,6 +13,10 @@ std::vector<std::string> Locale(const std::string& name) {
   return {"LOCPATH=" + kLocales, "LC_ALL=" + name};
 }
 
+std::vector<std::string> JapaneseWithEnglishReasons() {
+  return {"LOCPATH=" + kLocales, "LANG=ja_JP.UTF-8", "LC_MESSAGES=C"};
+}
+
 void ExpectNormalEnd(const ProcessResult& result, const std::string& out) {
   EXPECT_EQ(result.out, out);
   EXPECT_EQ(result.err, "");

@@ -18,6 +18,10 @@ std::string Fixture(const std::string& name);
 // Environment entries selecting one of the test locales.
 std::vector<std::string> Locale(const std::string& name);
 
+// Japanese reports with the system's reasons in English, as std::strerror
+// gives them in the C locale.
+std::vector<std::string> JapaneseWithEnglishReasons();
+
 // Output `out`, nothing on standard error, exit status 0.
 void ExpectNormalEnd(const ProcessResult& result, const std::string& out);
 

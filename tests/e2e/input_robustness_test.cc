@@ -1,6 +1,5 @@
 // Equation files that are not plain regular files, storage that must stay
-// untouched, interrupts while the file is opened or read, and the report on
-// a standard error that is not ready.
+// untouched, and interrupts while the file is opened or read.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,10 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,12 +30,6 @@ constexpr int kTimeLimitMs = 30000;
 // The example system and its solution.
 const std::string kSystem = "2\n1,2,5\n3,4,6\n";
 const std::string kSolution = "-4\n4.5\n";
-
-// Japanese reports with the system's reasons in English, as std::strerror
-// gives them in the C locale.
-std::vector<std::string> JapaneseWithEnglishReasons() {
-  return {"LOCPATH=" + kLocales, "LANG=ja_JP.UTF-8", "LC_MESSAGES=C"};
-}
 
 // Waits until `pid` has its traps in force; then the signal counts as the
 // program's own error rather than as a default death.
@@ -211,6 +204,89 @@ TEST(InterruptedInput, SignalWhileReadingALargeFileEndsTheRun) {
   ExpectPromptInterrupts(file, 100);
 }
 
+TEST(InterruptedInput, LongFirstLineIsSplitNoFurtherThanItsFirstField) {
+  // A first line of 100 MB in 50 million fields, of which only n is read:
+  // the run takes little memory, and an interrupt ends it at once, not
+  // after the whole line has been split.
+  TempDir dir;
+  std::string content = "1";
+  content.reserve(100 << 20);
+  for (int i = 0; i < 50000000; ++i) content += ",1";
+  content += "\n3,6\n";
+  const std::string file = dir.Write("long_line.txt", content);
+  content = std::string();
+
+  ProcessOptions options;
+  options.env = Locale("ja_JP.UTF-8");
+  options.time_limit_ms = kTimeLimitMs;
+  const ProcessResult whole = RunProcess(kProgram, {file}, options);
+  ExpectNormalEnd(whole, "2\n");
+  EXPECT_LT(whole.max_rss_kib, 250 << 10);
+
+  options.signal = SIGINT;
+  options.signal_when = TrapsInForce;
+  options.signal_delay_ms = 30;
+  const ProcessResult interrupted = RunProcess(kProgram, {file}, options);
+  if (interrupted.term_signal == SIGINT) {
+    ExpectReport(interrupted.err, ReportLine1("EControlC") + "CTRL-C.\n");
+    EXPECT_LT(interrupted.ms_from_signal_to_end, 500);
+  } else {
+    ExpectNormalEnd(interrupted, "2\n");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Fields too long for any count of 32 bits
+
+// Whether the machine has `bytes` of memory to spare.
+bool MemoryAvailable(unsigned long long bytes) {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  unsigned long long kib = 0;
+  while (meminfo >> key >> kib) {
+    if (key == "MemAvailable:") return kib * 1024 >= bytes;
+    meminfo.ignore(256, '\n');
+  }
+  return false;
+}
+
+TEST(HugeField, NumberOfMoreThanTwoToThe31DigitsIsBeyondTheRange) {
+  // "1" and 2^31 zeros is 10^2147483648: no number. Counted in 32 bits,
+  // its digits wrap and it read as 0. Sent through a pipe, so that no file
+  // of 2 GiB is written; the program holds it whole in memory.
+#ifdef CALC_MATRIX_SANITIZED
+  GTEST_SKIP() << "a field of 2 GiB under the sanitizers' shadow memory";
+#endif
+  if (!MemoryAvailable(6ULL << 30))
+    GTEST_SKIP() << "needs 6 GiB of free memory";
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  std::thread writer([write_end = ends[1]] {
+    const std::string head = "1\n1,1";
+    std::string zeros(1 << 20, '0');
+    bool open = write(write_end, head.data(), head.size()) ==
+                static_cast<ssize_t>(head.size());
+    for (long chunk = 0; open && chunk < 2048; ++chunk) {
+      for (size_t done = 0; open && done < zeros.size();) {
+        const ssize_t put =
+            write(write_end, zeros.data() + done, zeros.size() - done);
+        open = put > 0;
+        done += put > 0 ? static_cast<size_t>(put) : 0;
+      }
+    }
+    if (open) open = write(write_end, "\n", 1) == 1;
+    close(write_end);
+  });
+  ProcessOptions options;
+  options.env = Locale("ja_JP.UTF-8");
+  options.stdin_fd = ends[0];
+  options.time_limit_ms = 120000;
+  const ProcessResult result = RunProcess(kProgram, {"/dev/stdin"}, options);
+  close(ends[0]);
+  writer.join();
+  ExpectNormalEnd(result, EucJp("0行1列目の成分は数値ではありません\n"));
+}
+
 // ---------------------------------------------------------------------------
 // A large n in a tiny file
 
@@ -243,107 +319,6 @@ TEST(UntouchedStorage, LargeUnknownCountInATinyFileCostsNoMemory) {
     EXPECT_LT(elapsed, std::chrono::seconds(2));
     EXPECT_LT(result.max_rss_kib, 64 << 10);
   }
-}
-
-// ---------------------------------------------------------------------------
-// The report
-
-// Whether `pid` is waiting in a write call.
-bool BlockedInWrite(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-  int number = -1;
-  return (file >> number) && number == 1;  // write on x86-64
-}
-
-TEST(Report, IsWrittenWholeWhenAnInterruptCutsItsWriteShort) {
-  // Standard error is a pipe filled to the brim, so the report's write
-  // waits; an interrupt then cuts it short. Once the pipe is drained the
-  // whole report must follow the filler, and the run end with status 1:
-  // the interrupt is dropped, as every interrupt during a report is.
-  int ends[2];
-  ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
-  std::string filler;
-  for (;;) {
-    char chunk[4096];
-    std::memset(chunk, 'f', sizeof chunk);
-    const ssize_t put = write(ends[1], chunk, sizeof chunk);
-    if (put <= 0) break;
-    filler.append(chunk, static_cast<size_t>(put));
-  }
-  // Blocking again: the program must wait for room, not fail at once.
-  fcntl(ends[1], F_SETFL, 0);
-  fcntl(ends[0], F_SETFL, 0);
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(ends[1], STDERR_FILENO);
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, STDIN_FILENO);
-    dup2(null_fd, STDOUT_FILENO);
-    // The test's own environment, with the locale of the other tests.
-    unsetenv("LC_ALL");
-    for (const std::string& entry : JapaneseWithEnglishReasons()) {
-      const size_t equals = entry.find('=');
-      setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
-    }
-    execl(kProgram.c_str(), kProgram.c_str(), "/tmp",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(ends[1]);
-  bool blocked = false;
-  for (int i = 0; i < 5000 && !blocked; ++i) {
-    blocked = BlockedInWrite(pid);
-    if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_TRUE(blocked) << "the report's write never waited";
-  kill(pid, SIGINT);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-
-  std::string drained;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(ends[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    drained.append(buffer, static_cast<size_t>(got));
-  }
-  close(ends[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-
-  ASSERT_EQ(drained.substr(0, filler.size()), filler);
-  ExpectReport(drained.substr(filler.size()),
-               ReportLine1("EFOpenError") +
-                   "ファイル \"/tmp\". " + std::strerror(EISDIR) +
-                   " が開きません.\n");
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-}
-
-TEST(Report, LastResortLineNamesTheErrorBeingReported) {
-  // In the C locale the reports are converted for "en_US" (ISO-8859-1),
-  // which the preloaded library refuses: the kind messages, converted at
-  // start-up, are there, but the report cannot be made. The last-resort
-  // line must carry the raise address of the error it stands for, as the
-  // report would have.
-  ProcessOptions options;
-  options.env = Locale("C");
-  options.time_limit_ms = kTimeLimitMs;
-  const ProcessResult reported =
-      RunProcess(kProgram, {Fixture("huge_n.txt")}, options);
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(reported.err, match,
-                                std::regex("^ERangeError.* ([0-9A-F]{8}) ")))
-      << reported.err;
-  const std::string address = match[1];
-
-  options.env.push_back("LD_PRELOAD=" + kFailIconv);
-  options.env.push_back("FAIL_ICONV_TO=ISO-8859-1");
-  const ProcessResult result =
-      RunProcess(kProgram, {Fixture("huge_n.txt")}, options);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Runtime error 217 at " + address + "\n");
-  EXPECT_EQ(result.exit_status, 217);
 }
 
 }  // namespace

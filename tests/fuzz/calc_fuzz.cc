@@ -8,8 +8,9 @@
 #include <string>
 
 #include "app/Calc_Matrix.h"
+#include "app/line_reader.h"
 #include "app/string_list.h"
-#include "app/text_rules.h"
+#include "app/system_reader.h"
 #include "runtime/errors.h"
 #include "runtime/process_start.h"
 
@@ -19,12 +20,11 @@ namespace {
 // for large n has tests of its own.
 constexpr int32_t kLargestSystem = 300;
 
+// Raises, as a run would, for a first line without fields.
 bool SmallEnough(const std::string& path) {
   TStringList lines, fields;
   LoadLines(path, lines);
-  if (lines.Count() == 0) return true;
-  SplitFields(lines.Get(0), fields);
-  return fields.Count() == 0 || ParseInteger(fields.Get(0), 1) <= kLargestSystem;
+  return lines.Count() == 0 || UnknownCount(lines, fields) <= kLargestSystem;
 }
 
 }  // namespace

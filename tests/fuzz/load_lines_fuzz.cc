@@ -1,14 +1,19 @@
-// Any content splits into lines exactly as the plain reading of the rules
-// below splits it: lines that hold no NUL, CR or LF, all from the content
-// before its first NUL.
+// Any file loads into lines exactly as the plain reading of the rules below
+// splits it: lines that hold no NUL, CR or LF, all from the content before
+// its first NUL. The file is read as a run reads it (LoadLines on a file in
+// memory), and its content split as the tests split it (SplitContent).
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/line_reader.h"
+#include "app/line_reader_internal.h"
 #include "app/string_list.h"
-#include "app/text_rules_internal.h"
 
 namespace {
 
@@ -30,16 +35,30 @@ std::vector<std::string> PlainLines(std::string_view content) {
   return lines;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view content(reinterpret_cast<const char*>(data), size);
-  TStringList lines;
-  SplitContent(content, lines);
-  const std::vector<std::string> plain = PlainLines(content);
+void ExpectLines(const TStringList& lines,
+                 const std::vector<std::string>& plain) {
   if (static_cast<size_t>(lines.Count()) != plain.size()) std::abort();
   for (int32_t i = 0; i < lines.Count(); ++i) {
     if (lines.Get(i) != plain[static_cast<size_t>(i)]) std::abort();
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view content(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> plain = PlainLines(content);
+
+  TStringList lines;
+  SplitContent(content, lines);
+  ExpectLines(lines, plain);
+
+  const int fd = memfd_create("equations", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (write(fd, data, size) == static_cast<ssize_t>(size)) {
+    LoadLines("/proc/self/fd/" + std::to_string(fd), lines);
+    ExpectLines(lines, plain);
+  }
+  close(fd);
   return 0;
 }

@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "app/decimal_separator.h"
-#include "app/text_rules.h"
-#include "app/text_rules_internal.h"
+#include "app/decimal_separator_internal.h"
+#include "app/number_reader.h"
+#include "app/number_reader_internal.h"
 #include "tests/test_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/field_splitter.h"
 #include "app/string_list.h"
-#include "app/text_rules.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "app/decimal_separator.h"
+#include "app/decimal_separator_internal.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -60,17 +60,38 @@ TEST(SignalTrapsDeathTest, SignalsAreDroppedOnceAnErrorIsOnItsWay) {
         _exit(kAsExpected);
       },
       testing::ExitedWithCode(kAsExpected), "");
-  // From the start of a report on, pending or not.
+  // From the start of a report on, pending or not, up to the interrupts the
+  // report lets pass.
   EXPECT_EXIT(
       {
         TrapSignals();
         raise(SIGINT);
-        DropPendingSignals();
+        DropPendingSignals(1);
         raise(SIGQUIT);
         CheckPendingSignal();
         _exit(kAsExpected);
       },
       testing::ExitedWithCode(kAsExpected), "");
+}
+
+// The interrupt after those a report lets pass ends the process at once,
+// with status 1; other signals from outside are still dropped.
+TEST(SignalTrapsDeathTest, InterruptBeyondThoseAReportLetsPassEndsTheProcess) {
+  for (const int tolerated : {0, 1, 2}) {
+    SCOPED_TRACE(tolerated);
+    EXPECT_EXIT(
+        {
+          TrapSignals();
+          DropPendingSignals(tolerated);
+          for (int i = 0; i < tolerated; ++i) {
+            raise(i % 2 == 0 ? SIGINT : SIGQUIT);
+            kill(getpid(), SIGSEGV);
+          }
+          raise(SIGQUIT);
+          _exit(kAsExpected);
+        },
+        testing::ExitedWithCode(1), "");
+  }
 }
 
 TEST(SignalTrapsDeathTest, RestoreGivesBackTheDispositionsFound) {

@@ -1,4 +1,4 @@
-#include "core/anonymous_mapping.h"
+#include "core/byte_block.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -25,13 +25,13 @@ constexpr std::size_t kSmallBlockAlignment = 64;
 
 }  // namespace
 
-AnonymousMapping::AnonymousMapping(AnonymousMapping&& other) noexcept
+ByteBlock::ByteBlock(ByteBlock&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       on_heap_(std::exchange(other.on_heap_, false)) {}
 
-AnonymousMapping& AnonymousMapping::operator=(
-    AnonymousMapping&& other) noexcept {
+ByteBlock& ByteBlock::operator=(
+    ByteBlock&& other) noexcept {
   if (this != &other) {
     Release();
     data_ = std::exchange(other.data_, nullptr);
@@ -41,9 +41,9 @@ AnonymousMapping& AnonymousMapping::operator=(
   return *this;
 }
 
-AnonymousMapping::~AnonymousMapping() { Release(); }
+ByteBlock::~ByteBlock() { Release(); }
 
-void AnonymousMapping::Release() {
+void ByteBlock::Release() {
   if (data_ != nullptr) {
     if (on_heap_)
       std::free(data_);
@@ -55,7 +55,7 @@ void AnonymousMapping::Release() {
   on_heap_ = false;
 }
 
-bool AnonymousMapping::Map(std::size_t bytes) {
+bool ByteBlock::Map(std::size_t bytes) {
   Release();
   if (bytes == 0) return true;
   if (bytes < kSmallBlockBytes) {
@@ -79,7 +79,7 @@ bool AnonymousMapping::Map(std::size_t bytes) {
   return true;
 }
 
-void AnonymousMapping::Prefault(std::size_t offset, std::size_t bytes) {
+void ByteBlock::Prefault(std::size_t offset, std::size_t bytes) {
   if (data_ == nullptr || on_heap_ || bytes == 0) return;
   // The range widened to whole pages; a mapping starts on a page boundary.
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -90,7 +90,7 @@ void AnonymousMapping::Prefault(std::size_t offset, std::size_t bytes) {
             MADV_POPULATE_WRITE);
 }
 
-bool AnonymousMapping::Resize(std::size_t bytes) {
+bool ByteBlock::Resize(std::size_t bytes) {
   if (data_ == nullptr) return Map(bytes);
   if (bytes == 0) {
     Release();
@@ -99,7 +99,7 @@ bool AnonymousMapping::Resize(std::size_t bytes) {
   if (on_heap_ || bytes < kSmallBlockBytes) {
     // Between the heap and a mapping, or within the heap: a new block and a
     // copy, of at most the small size.
-    AnonymousMapping grown;
+    ByteBlock grown;
     if (!grown.Map(bytes)) return false;
     std::memcpy(grown.data_, data_, size_ < bytes ? size_ : bytes);
     *this = std::move(grown);

@@ -1,4 +1,4 @@
-#include "core/anonymous_mapping.h"
+#include "core/byte_block.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-void Fill(const AnonymousMapping& block, std::size_t bytes) {
+void Fill(const ByteBlock& block, std::size_t bytes) {
   auto* p = static_cast<unsigned char*>(block.data());
   for (std::size_t i = 0; i < bytes; ++i)
     p[i] = static_cast<unsigned char>(i * 7 + 1);
@@ -19,7 +19,7 @@ void Fill(const AnonymousMapping& block, std::size_t bytes) {
 
 // Whether the first `kept` bytes hold Fill's pattern and the rest, up to
 // the block's size, are zero.
-bool HoldsPatternThenZeros(const AnonymousMapping& block, std::size_t kept) {
+bool HoldsPatternThenZeros(const ByteBlock& block, std::size_t kept) {
   const auto* p = static_cast<const unsigned char*>(block.data());
   for (std::size_t i = 0; i < block.size(); ++i) {
     const unsigned char expected =
@@ -31,12 +31,12 @@ bool HoldsPatternThenZeros(const AnonymousMapping& block, std::size_t kept) {
 
 // Small blocks come from the heap, large ones are mappings; growing and
 // shrinking across that line must keep the content and zero the rest.
-TEST(AnonymousMapping, ResizingKeepsTheContentAcrossEverySize) {
+TEST(ByteBlock, ResizingKeepsTheContentAcrossEverySize) {
   const std::size_t sizes[] = {1, 80, 4096, (64 << 10) - 1, 64 << 10,
                                (1 << 20) + 3, 3 << 20};
   for (const std::size_t from : sizes) {
     for (const std::size_t to : sizes) {
-      AnonymousMapping block;
+      ByteBlock block;
       ASSERT_TRUE(block.Map(from));
       ASSERT_TRUE(HoldsPatternThenZeros(block, 0)) << from;
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % 64, 0u);
@@ -50,7 +50,7 @@ TEST(AnonymousMapping, ResizingKeepsTheContentAcrossEverySize) {
 }
 
 // Which pages of a mapping are resident, one flag for each page.
-std::vector<bool> ResidentPages(const AnonymousMapping& block) {
+std::vector<bool> ResidentPages(const ByteBlock& block) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   std::vector<unsigned char> flags((block.size() + page - 1) / page);
   if (mincore(block.data(), block.size(), flags.data()) != 0) return {};
@@ -62,10 +62,10 @@ std::vector<bool> ResidentPages(const AnonymousMapping& block) {
 // Prefaulting makes exactly the pages of the range resident (the range
 // widened to whole pages, cut at the end of the mapping) and changes no
 // byte; for a block from the heap it does nothing.
-TEST(AnonymousMapping, PrefaultMakesTheRangesPagesPresentAndKeepsTheBytes) {
+TEST(ByteBlock, PrefaultMakesTheRangesPagesPresentAndKeepsTheBytes) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   {
-    AnonymousMapping probe;
+    ByteBlock probe;
     ASSERT_TRUE(probe.Map(16 * page));
     if (madvise(probe.data(), page, MADV_POPULATE_WRITE) != 0)
       GTEST_SKIP() << "the system cannot prefault (before Linux 5.14)";
@@ -84,7 +84,7 @@ TEST(AnonymousMapping, PrefaultMakesTheRangesPagesPresentAndKeepsTheBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.offset << " + " << c.bytes);
-    AnonymousMapping block;
+    ByteBlock block;
     ASSERT_TRUE(block.Map(16 * page));  // too small to be given huge pages
     block.Prefault(c.offset, c.bytes);
     const std::vector<bool> resident = ResidentPages(block);
@@ -93,26 +93,26 @@ TEST(AnonymousMapping, PrefaultMakesTheRangesPagesPresentAndKeepsTheBytes) {
       EXPECT_EQ(resident[i], i >= c.first_page && i < c.end_page) << i;
     EXPECT_TRUE(HoldsPatternThenZeros(block, 0));
   }
-  AnonymousMapping filled;
+  ByteBlock filled;
   ASSERT_TRUE(filled.Map(20 * page));
   Fill(filled, 5 * page + 3);
   filled.Prefault(0, 20 * page);
   EXPECT_TRUE(HoldsPatternThenZeros(filled, 5 * page + 3));
-  AnonymousMapping small;
+  ByteBlock small;
   ASSERT_TRUE(small.Map(100));
   Fill(small, 100);
   small.Prefault(0, 100);
   EXPECT_TRUE(HoldsPatternThenZeros(small, 100));
 }
 
-TEST(AnonymousMapping, MovedBlocksAreReleasedOnce) {
+TEST(ByteBlock, MovedBlocksAreReleasedOnce) {
   for (const std::size_t bytes : {std::size_t{100}, std::size_t{1} << 20}) {
-    AnonymousMapping first;
+    ByteBlock first;
     ASSERT_TRUE(first.Map(bytes));
-    AnonymousMapping second(std::move(first));
+    ByteBlock second(std::move(first));
     EXPECT_EQ(first.data(), nullptr);
     EXPECT_EQ(second.size(), bytes);
-    AnonymousMapping third;
+    ByteBlock third;
     ASSERT_TRUE(third.Map(bytes));
     third = std::move(second);  // releases third's own block
     EXPECT_EQ(third.size(), bytes);

@@ -1,0 +1,230 @@
+#include "app/field_splitter.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "app/line_reader.h"
+#include "app/string_list.h"
+#include "runtime/errors.h"
+#include "runtime/signal_traps.h"
+#include "tests/test_util.h"
+#include "tests/unit/guarded_bytes.h"
+
+namespace {
+
+TEST(SplitFields, SplitsAtCommasAndBlanksWithQuotes) {
+  struct Case {
+    std::string line;
+    Strings fields;
+  };
+  const Case cases[] = {
+      {"1,2,3", {"1", "2", "3"}},
+      {" 1 , 2 ,3 ", {"1", "2", "3"}},
+      {"1 2\t3", {"1", "2", "3"}},
+      {"1\x01\x1F\x20"
+       "2",
+       {"1", "2"}},
+      {"a,,b", {"a", "", "b"}},
+      {"1 , , 2", {"1", "", "2"}},
+      {",a", {"", "a"}},
+      {"a,", {"a", ""}},
+      {"a, ", {"a"}},
+      {",", {"", ""}},
+      {"", {}},
+      {" \t ", {}},
+      {"\"a,b\",c", {"a,b", "c"}},
+      {"\"a\"\"b\"", {"a\"b"}},
+      {"\"\"", {""}},
+      {"\"\"\"\"", {"\""}},
+      {"\" 2 \" ,3", {" 2 ", "3"}},
+      {"\"1\"2", {"1", "2"}},
+      {"\"a\"b\"c\"", {"a", "b\"c\""}},
+      {"1\"2", {"1\"2"}},
+      {"\"1.5", {"1.5"}},
+      {"\"a\"\"", {"a\""}},
+      {"x,\"", {"x", ""}},
+      {"\"1,5\",2", {"1,5", "2"}},
+      {"1,5,2", {"1", "5", "2"}},
+      {"\x7F\x80\xFF,\xA4\xA2", {"\x7F\x80\xFF", "\xA4\xA2"}},
+      {std::string("a\0b", 3), {std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    TStringList fields;
+    fields.Add("left over");
+    SplitFields(c.line, fields);
+    EXPECT_EQ(Items(fields), c.fields) << testing::PrintToString(c.line);
+  }
+}
+
+TEST(SplitFields, KeepsNoMoreThanTheFieldsAsked) {
+  struct Case {
+    std::string line;
+    int32_t max_fields;
+    Strings fields;
+  };
+  const std::string long_plain = "1" + std::string(200, ',');  // 201 fields
+  const Case cases[] = {
+      {"1,2,3", 1, {"1"}},
+      {"1,2,3", 2, {"1", "2"}},
+      {"1,2,3", 3, {"1", "2", "3"}},
+      {"1,2,3", 4, {"1", "2", "3"}},
+      {"1,", 1, {"1"}},
+      {"1,", 2, {"1", ""}},
+      {"\"a\"\"b\",\"c\" d", 2, {"a\"b", "c"}},
+      {long_plain, 3, {"1", "", ""}},
+      {long_plain, 100, Strings(1, "1")},
+  };
+  for (const Case& c : cases) {
+    Strings expected = c.fields;
+    if (c.max_fields == 100) expected.resize(100, "");
+    TStringList fields;
+    SplitFields(c.line, fields, c.max_fields);
+    EXPECT_EQ(Items(fields), expected)
+        << testing::PrintToString(c.line) << " up to " << c.max_fields;
+  }
+}
+
+// An interrupt that is pending while a long line is split is raised within
+// the split, before the line's end.
+TEST(SplitFieldsDeathTest, RaisesAnInterruptWithinALongLine) {
+  std::string line;
+  for (int i = 0; i < 100000; ++i) line += "123,";
+  EXPECT_EXIT(
+      {
+        TrapSignals();
+        TStringList fields;
+        raise(SIGINT);
+        try {
+          SplitFields(line, fields);
+        } catch (const EControlC&) {
+          _exit(fields.Count() < 100000 ? 0 : 2);
+        }
+        _exit(3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Lines and fields are views into the bytes they come from: none may read
+// past the end of those bytes, stop short at a NUL or a lone CR, or lose
+// its place in a line longer than a huge page.
+
+TEST(TextRulesViews, LineLongerThanAHugePageKeepsEveryField) {
+  // 400,000 fields make a line of over 2 MiB, then a short line follows.
+  std::string line;
+  const int count = 400000;
+  for (int i = 0; i < count; ++i) line += std::to_string(i) + ",";
+  line += "\"last\"\"one\"";
+  ASSERT_GT(line.size(), size_t{2} << 20);
+  const std::string path = testing::TempDir() + "text_rules_views_long";
+  std::ofstream(path, std::ios::binary) << line << "\r\nnext";
+  TStringList lines;
+  LoadLines(path, lines);
+  std::remove(path.c_str());
+  ASSERT_EQ(lines.Count(), 2);
+  EXPECT_EQ(lines.Get(0), line);
+  EXPECT_EQ(lines.Get(1), "next");
+  TStringList fields;
+  SplitFields(lines.Get(0), fields);
+  ASSERT_EQ(fields.Count(), count + 1);
+  EXPECT_EQ(fields.Get(0), "0");
+  EXPECT_EQ(fields.Get(count - 1), std::to_string(count - 1));
+  EXPECT_EQ(fields.Get(count), "last\"one");
+}
+
+// Lines of random plain fields, 1 to 130 bytes each, between random
+// separators, so that field ends fall at every place within and across the
+// stretches of bytes that are tested together, and the last ones lie near
+// the end of the line, which is followed by a page that may not be read.
+TEST(TextRulesViews, EveryFieldEndIsFoundWhereverItFalls) {
+  std::mt19937_64 random(64);
+  const std::string alphabet = "0123456789.-+eEx\"\x7f\xff";
+  const std::string separators[] = {",",     " ",    "\t",       " , ",
+                                    ",\t\t", "\x01", "\x20\x20,"};
+  for (int i = 0; i < 300; ++i) {
+    Strings expected;
+    std::string line(random() % 3, ' ');
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int f = 0; f < count; ++f) {
+      if (f > 0) line += separators[random() % std::size(separators)];
+      std::string field;
+      const size_t length = 1 + random() % 130;
+      // A double quote is ordinary inside a plain field, but would open a
+      // quoted one in front.
+      while (field.size() < length) {
+        const char c = alphabet[random() % alphabet.size()];
+        if (!(field.empty() && c == '"')) field += c;
+      }
+      line += field;
+      expected.push_back(field);
+    }
+    line.append(random() % 3, ' ');
+    BytesBeforeAGuardPage bytes(line);
+    TStringList fields;
+    SplitFields(bytes.view(), fields);
+    ASSERT_EQ(Items(fields), expected) << line;
+  }
+}
+
+// Long lines of plain and quoted fields (holding commas, blanks and paired
+// quotes) between single commas, blanks and double commas, so that a comma
+// followed by a quote, a blank or another comma falls at every place of a
+// stretch of 64 bytes, its last byte included.
+TEST(TextRulesViews, QuotedFieldsBehindCommasAreFoundWhereverTheyFall) {
+  std::mt19937_64 random(6464);
+  const std::string plain_bytes = "0123456789.-+eE\"\x7f";
+  const std::string quoted_bytes = "0123456789, \t\"";
+  for (int i = 0; i < 400; ++i) {
+    Strings expected;
+    std::string line;
+    const int count = 1 + static_cast<int>(random() % 60);
+    for (int f = 0; f < count; ++f) {
+      if (f > 0) {
+        switch (random() % 5) {
+          case 0:
+            line += ' ';
+            break;
+          case 1:
+            line += ",,";
+            expected.push_back("");
+            break;
+          case 2:
+            line += ", ";
+            break;
+          default:
+            line += ',';
+            break;
+        }
+      }
+      std::string field;
+      const size_t length = random() % 40;
+      if (random() % 3 == 0) {
+        line += '"';
+        for (size_t b = 0; b < length; ++b) {
+          const char c = quoted_bytes[random() % quoted_bytes.size()];
+          field += c;
+          line += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        line += '"';
+      } else {
+        while (field.size() < length + 1) {
+          const char c = plain_bytes[random() % plain_bytes.size()];
+          if (!(field.empty() && c == '"')) field += c;
+        }
+        line += field;
+      }
+      expected.push_back(field);
+    }
+    BytesBeforeAGuardPage bytes(line);
+    TStringList fields;
+    SplitFields(bytes.view(), fields);
+    ASSERT_EQ(Items(fields), expected) << line;
+  }
+}
+
+}  // namespace

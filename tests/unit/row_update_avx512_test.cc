@@ -1,0 +1,607 @@
+#include "core/row_update.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/Matrix.h"
+#include "runtime/errors.h"
+#include "runtime/fpu_mode.h"
+#include "tests/unit/row_update_sampling.h"
+
+namespace {
+
+uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
+
+#define SKIP_WITHOUT_AVX512() \
+  if (!Avx512Usable()) GTEST_SKIP() << "AVX-512F/DQ not usable here"
+
+// Operands of one element update.
+struct Case {
+  double a, b, factor, pivot;
+};
+
+// The x87 expression's result and whether its store overflowed.
+struct Result {
+  double value;
+  bool overflow;
+};
+
+// Runs `update` on a row of eleven copies of the case, starting one double
+// past an aligned address, so that one full block and a partial block see
+// it, with the pivot row surveyed or not. Every copy must give the same
+// bits.
+std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed) {
+  constexpr int kCopies = 11;
+  std::vector<double> row(kCopies + 1, c.a), pivot_row(kCopies + 1, c.b);
+  const PivotStep step = surveyed
+                             ? PivotStep(c.pivot, pivot_row.data() + 1, kCopies)
+                             : PivotStep(c.pivot);
+  ClearFpuFlags();
+  update(row.data() + 1, pivot_row.data() + 1, kCopies, c.factor, step);
+  const bool overflow = FpuOverflowFlagSet();
+  std::vector<Result> results;
+  for (int j = 1; j <= kCopies; ++j) results.push_back({row[j], overflow});
+  return results;
+}
+
+// Every case of the table gives the x87 bits, and the x87 overflow flag
+// exactly when the x87 loop sets it. Each case is also run with the
+// element replaced by its quotient rounded to double: a - Q is then the
+// quotient's low part, exactly, so that an error in the last bit of the
+// 64-bit product or quotient shows in the stored double.
+void ExpectSameAsX87(const std::vector<Case>& cases) {
+  int failures = 0;
+  for (const Case& given : cases) {
+    Case cancelling = given;
+    cancelling.a = static_cast<double>(
+        (static_cast<long double>(given.factor) * given.b) / given.pivot);
+    for (const Case& c : {given, cancelling}) {
+      const Result expected = RunCopies(UpdateRowX87, c, false)[0];
+      std::vector<Result> actuals;
+      for (RowUpdate update : {UpdateRowAvx512, UpdateRowAvx512Exact})
+        for (bool surveyed : {false, true})
+          for (const Result& actual : RunCopies(update, c, surveyed))
+            actuals.push_back(actual);
+      for (const Result& actual : actuals) {
+        if (Bits(actual.value) == Bits(expected.value) &&
+            actual.overflow == expected.overflow)
+          continue;
+        if (++failures <= 5)
+          ADD_FAILURE() << std::hexfloat << "a=" << c.a << " b=" << c.b
+                        << " factor=" << c.factor << " pivot=" << c.pivot
+                        << ": x87 " << expected.value
+                        << (expected.overflow ? " (overflow)" : "")
+                        << ", vector " << actual.value
+                        << (actual.overflow ? " (overflow)" : "");
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0) << "of " << cases.size() << " cases";
+}
+
+using row_update_sampling::Operands;
+
+TEST(RowUpdateTest, AgreesWithX87OnRandomSamples) {
+  SKIP_WITHOUT_AVX512();
+  using row_update_sampling::Spread;
+  for (Spread spread :
+       {Spread::kTypical, Spread::kWholeRange, Spread::kReciprocalPivots}) {
+    const auto outcome =
+        row_update_sampling::Compare(spread, 20261213, 4000000);
+    EXPECT_EQ(outcome.mismatches, 0u)
+        << "spread " << static_cast<int>(spread) << " of " << outcome.elements
+        << " elements; first: " << outcome.first_mismatch;
+  }
+}
+
+TEST(RowUpdateTest, PowerOfTwoPivots) {
+  SKIP_WITHOUT_AVX512();
+  Operands draw(1);
+  std::vector<Case> cases;
+  for (int exponent : {-1074, -1022, -1000, -999, -300, -64, -1, 0, 1, 11, 63,
+                       300, 999, 1000, 1023})
+    for (int i = 0; i < 40; ++i)
+      cases.push_back({draw.Typical(), draw.Typical(), draw.Typical(),
+                       draw.Sign(std::ldexp(1.0, exponent))});
+  ExpectSameAsX87(cases);
+}
+
+TEST(RowUpdateTest, ExactProducts) {
+  SKIP_WITHOUT_AVX512();
+  Operands draw(2);
+  std::vector<Case> cases;
+  for (int i = 0; i < 400; ++i) {
+    // Small integers, and factors 1 + 2^-11 whose products fill exactly 64
+    // bits.
+    const double factor =
+        (i & 1) ? draw.Sign(1 + 0x1p-11) : draw.Sign(draw.Between(1, 1 << 20));
+    const double b =
+        (i & 2) ? draw.Sign(draw.Between(1, 1 << 26)) : draw.Typical();
+    cases.push_back({draw.Typical(), b, factor,
+                     (i & 4) ? draw.Typical() : draw.Sign(draw.Between(1, 9))});
+  }
+  ExpectSameAsX87(cases);
+}
+
+// f * b within a few units of the last place of a power of two, on both
+// sides: the product's binade must be the exact product's.
+TEST(RowUpdateTest, ProductsNearPowersOfTwo) {
+  SKIP_WITHOUT_AVX512();
+  Operands draw(3);
+  std::vector<Case> cases;
+  for (int i = 0; i < 300; ++i) {
+    const double factor = draw.Significand();
+    double b = 1.0 / factor;
+    for (int step = 0; step < 3; ++step) b = std::nextafter(b, 0.0);
+    for (int step = 0; step < 7; ++step, b = std::nextafter(b, 2.0)) {
+      const int scale = draw.Between(-60, 60);
+      cases.push_back(
+          {draw.Typical(), std::ldexp(draw.Sign(b), scale), factor,
+           (i & 1) ? draw.Typical() : draw.Sign(std::ldexp(1.0, scale))});
+    }
+  }
+  ExpectSameAsX87(cases);
+}
+
+// Quotients within a few units of the last place of a power of two, and
+// 64-bit products within less than half a double unit of the pivot: the
+// quotient's binade, and its grid, must be those of the exact quotient.
+TEST(RowUpdateTest, QuotientsNearPowersOfTwo) {
+  SKIP_WITHOUT_AVX512();
+  Operands draw(4);
+  std::vector<Case> cases;
+  for (int i = 0; i < 300; ++i) {
+    const double pivot = draw.Typical();
+    const double factor = (i & 1)
+                              ? draw.Significand()
+                              : draw.Sign(std::ldexp(1.0, draw.Between(-4, 4)));
+    double b = pivot / factor;
+    for (int step = 0; step < 3; ++step) b = std::nextafter(b, 0.0);
+    for (int step = 0; step < 7; ++step, b = std::nextafter(b, 2 * b))
+      cases.push_back({draw.Typical(), b, factor, pivot});
+  }
+  ExpectSameAsX87(cases);
+}
+
+uint64_t InverseModulo(uint64_t value, uint64_t modulus) {
+  // Extended Euclid on signed 128-bit integers.
+  __int128 r0 = modulus, r1 = value % modulus, s0 = 0, s1 = 1;
+  while (r1 != 0) {
+    const __int128 q = r0 / r1;
+    const __int128 r2 = r0 - q * r1, s2 = s0 - q * s1;
+    r0 = r1, r1 = r2, s0 = s1, s1 = s2;
+  }
+  return static_cast<uint64_t>((s0 % modulus + modulus) % modulus);
+}
+
+// A quotient b / p = K / N that lies d / (N * 2^shift) from a midpoint
+// M / 2^shift of the 64-bit grid, with N * M = K * 2^shift + d: K and N
+// odd-sized integers of 53 bits, M an odd integer of 65 bits, so the
+// relative distance is about d * 2^-117.
+bool NearMidpointQuotient(Operands& draw, int64_t d, Case& out) {
+  const uint64_t n = (uint64_t{1} << 52) | (draw.Next() >> 12) | 1;
+  for (int shift : {64, 65}) {
+    // K * 2^shift = -d (mod N).
+    const uint64_t power =
+        static_cast<uint64_t>((static_cast<unsigned __int128>(1) << shift) % n);
+    const __int128 minus_d = ((-static_cast<__int128>(d)) % n + n) % n;
+    const uint64_t k0 = static_cast<uint64_t>(
+        (static_cast<unsigned __int128>(minus_d) * InverseModulo(power, n)) %
+        n);
+    for (uint64_t k : {k0, k0 + n}) {
+      if (k < (uint64_t{1} << 52) || k >= (uint64_t{1} << 53)) continue;
+      const __int128 numerator =
+          (static_cast<__int128>(k) << shift) + static_cast<__int128>(d);
+      const unsigned __int128 m = static_cast<unsigned __int128>(numerator) / n;
+      if (m * n != static_cast<unsigned __int128>(numerator)) continue;
+      if ((m >> 64) != 1 || (m & 1) == 0) continue;  // odd, 65 bits
+      const int scale = draw.Between(-40, 40);
+      const double b = std::ldexp(static_cast<double>(k), scale);
+      const double pivot =
+          std::ldexp(static_cast<double>(n), draw.Between(-60, 0));
+      out = {draw.Sign(1.0) * 0.0, draw.Sign(b), 1.0, draw.Sign(pivot)};
+      return true;
+    }
+  }
+  return false;
+}
+
+// Quotients constructed 2^-80 to 2^-118 from a midpoint of the 64-bit grid,
+// either side: only an exact decision rounds the nearest ones right.
+TEST(RowUpdateTest, QuotientsNearMidpoints) {
+  SKIP_WITHOUT_AVX512();
+  Operands draw(5);
+  std::vector<Case> cases;
+  for (int magnitude = 0; magnitude <= 37; ++magnitude) {
+    int made = 0;
+    while (made < 40) {
+      // An odd d of magnitude + 1 bits.
+      const uint64_t low_bits =
+          magnitude == 0 ? 0 : draw.Next() >> (64 - magnitude);
+      const int64_t d =
+          static_cast<int64_t>((uint64_t{1} << magnitude) | low_bits | 1) *
+          ((draw.Next() & 1) ? -1 : 1);
+      Case c;
+      if (!NearMidpointQuotient(draw, d, c)) continue;
+      ++made;
+      // With a zero, a typical and a cancelling element.
+      const double quotient = c.b / c.pivot;
+      for (double a : {c.a, draw.Typical(), quotient,
+                       std::ldexp(quotient, 1) * draw.Between(1, 3)}) {
+        c.a = a;
+        cases.push_back(c);
+      }
+    }
+  }
+  ExpectSameAsX87(cases);
+}
+
+// a - Q exactly halfway between two neighbours of the 64-bit grid: ties to
+// even.
+TEST(RowUpdateTest, DifferencesOnMidpoints) {
+  SKIP_WITHOUT_AVX512();
+  Operands draw(6);
+  std::vector<Case> cases;
+  const uint64_t largest = (~uint64_t{0}) / 2049;
+  for (int i = 0; i < 500; ++i) {
+    // f * b = B * 2049 * 2^-64, odd B: its last bit is 2^-64 and it lies in
+    // [0.5, 1).
+    const uint64_t multiplier =
+        ((uint64_t{1} << 52) +
+         (draw.Next() % (largest - (uint64_t{1} << 52)))) |
+        1;
+    const double b = std::ldexp(static_cast<double>(multiplier), -64);
+    const double product = b * (1 + 0x1p-11);  // rounded, for the range only
+    const double room = 2 - product - 1;       // a + f * b stays below 2
+    const double a =
+        1 +
+        std::ldexp(std::floor(std::ldexp(room, 52) *
+                              static_cast<double>(draw.Next() >> 11) * 0x1p-53),
+                   -52);
+    const int scale = draw.Between(-900, 900);
+    const double sign = draw.Sign(1.0);
+    cases.push_back({sign * std::ldexp(a, scale), std::ldexp(b, scale),
+                     1 + 0x1p-11, -sign});
+  }
+  ExpectSameAsX87(cases);
+}
+
+// a - Q whose 64-bit rounding is a midpoint of the double grid, from
+// either side or exactly: the store must round the 64-bit value, not the
+// exact one.
+TEST(RowUpdateTest, DoubleRoundingMidpoints) {
+  SKIP_WITHOUT_AVX512();
+  Operands draw(7);
+  std::vector<Case> cases;
+  for (int i = 0; i < 40; ++i) {
+    const double a =
+        1 + std::ldexp(static_cast<double>(draw.Next() >> 12), -52);
+    for (int offset : {0, 63, 64, 65, 66, 70, 90, 104}) {
+      for (double direction : {1.0, -1.0}) {
+        const double b = offset == 0
+                             ? 0x1p-53
+                             : 0x1p-53 + direction * std::ldexp(1.0, -offset);
+        const int scale = draw.Between(-900, 900);
+        const double sign = draw.Sign(1.0);
+        cases.push_back(
+            {sign * std::ldexp(a, scale), std::ldexp(b, scale), 1.0, -sign});
+      }
+    }
+  }
+  ExpectSameAsX87(cases);
+}
+
+// Pivots RN(1/k) and elements whose x87 value D = RN64(a - Q) lies on, or
+// within two units of its last place from, a midpoint of the double grid:
+// there the exact a - f * b / p and D can round to different doubles, and
+// the approximation may only be taken where its certification window
+// covers the distance between them. a = 0 puts the rounding of Q itself on
+// the boundary; the other choices give results in Q's binade, below it
+// after cancellation, and of unrelated size.
+TEST(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
+  SKIP_WITHOUT_AVX512();
+  Operands draw(13);
+  std::vector<Case> cases;
+  while (cases.size() < 4000) {
+    const double pivot = draw.Sign(1.0 / draw.Between(3, 99));
+    const double factor = draw.Typical();
+    const double b = draw.Typical();
+    const long double q = (static_cast<long double>(factor) * b) / pivot;
+    const double q_double = static_cast<double>(q);
+    double a = 0;
+    switch (draw.Between(0, 3)) {
+      case 1:
+        a = 2 * q_double;
+        break;
+      case 2:
+        a = q_double * (1 + std::ldexp(1.0, -draw.Between(1, 10)));
+        break;
+      case 3:
+        a = draw.Typical();
+        break;
+    }
+    const long double d = static_cast<long double>(a) - q;
+    if (d == 0) continue;
+    int exponent;
+    const uint64_t significand = static_cast<uint64_t>(
+        std::ldexp(std::frexp(std::fabs(d), &exponent), 64));
+    // The 11 bits below the double's last place: 0x400 is the midpoint.
+    const int64_t from_midpoint =
+        static_cast<int64_t>(significand & 0x7FF) - 0x400;
+    if (from_midpoint >= -2 && from_midpoint <= 2)
+      cases.push_back({a, b, factor, pivot});
+  }
+  ExpectSameAsX87(cases);
+}
+
+// a - Q whose tail, rounded to 53 bits, would make a - Q a midpoint of the
+// 64-bit grid while the exact value is not: the bits below must survive as
+// a sticky bit. For a in (1, 2), f * b = (1 + 2^-11 +- 2^-k)(1 -+ 2^-k)
+// rounds to the 64-bit P = 1 + 2^-11 -+ 2^(-11-k), and Q = P * 2^-53 lies
+// 2^(-64-k) from 2^-53 + 2^-64; a - Q then rounds to 64 bits next to the
+// midpoint a - 2^-53 of the double grid, on a side set by that tail.
+TEST(RowUpdateTest, StickyTails) {
+  SKIP_WITHOUT_AVX512();
+  Operands draw(8);
+  std::vector<Case> cases;
+  for (int k = 43; k <= 52; ++k)
+    for (double direction : {1.0, -1.0})
+      for (int i = 0; i < 16; ++i) {
+        const double tail = std::ldexp(direction, -k);
+        const double a =
+            1 + std::ldexp(static_cast<double>((draw.Next() >> 13) | 2), -52);
+        const int scale = draw.Between(-800, 800);
+        const double sign = draw.Sign(1.0);
+        cases.push_back({sign * std::ldexp(a, scale),
+                         std::ldexp(1 - tail, scale), 1 + 0x1p-11 + tail,
+                         sign * 0x1p53});
+      }
+  ExpectSameAsX87(cases);
+}
+
+// Results at the overflow threshold: DBL_MAX + b rounds to infinity when
+// its 64-bit rounding reaches the midpoint 2^1024 - 2^970. The store must
+// overflow, and flag it, exactly when the x87 store does.
+TEST(RowUpdateTest, OverflowThreshold) {
+  SKIP_WITHOUT_AVX512();
+  std::vector<Case> cases;
+  for (int k : {1, 5, 10, 11, 12, 13, 20, 53, 70})
+    for (double direction : {1.0, -1.0})
+      for (double sign : {1.0, -1.0}) {
+        const double b = std::ldexp(1 + direction * std::ldexp(1.0, -k), 970);
+        cases.push_back({sign * DBL_MAX, b, 1.0, -sign});
+      }
+  cases.push_back({DBL_MAX, 0x1p970, 1.0, -1.0});
+  // Quotients beyond the double range, and products near its end.
+  cases.push_back({0.0, 0x1p20, 0x1p1000, 0x1p-10});
+  cases.push_back({1.0, 0x1p1000, 0x1p20, -0x1p-5});
+  cases.push_back({0x1p1019, 0x1p1019, 1.0, -1.0});
+  cases.push_back({0x1.fffffffffffffp1019, 0x1.fffffffffffffp1019, 1.0, -1.0});
+  cases.push_back({0x1p1023, 0x1p1023, 1.0, -1.0});
+  cases.push_back({0x1p1023, 0x1p1023, 1.0, 1.0});
+  // a - q within 2^968 of the overflow threshold 2^1024 - 2^970, with a
+  // large quotient q = f b / p whose pivot has no exact reciprocal: the low
+  // parts of the quotient decide on which side a - q lies.
+  Operands draw(17);
+  for (int i = 0; i < 40000; ++i) {
+    const long double threshold = DBL_MAX + 0x1p970L;
+    const long double target = threshold + draw.Between(-64, 64) * 0x1p962L;
+    const double pivot = draw.Typical(-3, 3);
+    const double factor = draw.Typical(-3, 3);
+    const double q = -std::ldexp(draw.Significand(), draw.Between(1016, 1018));
+    const double b =
+        static_cast<double>(q * static_cast<long double>(pivot) / factor);
+    const double a = static_cast<double>(target + q);
+    const double sign = draw.Sign(1.0);
+    cases.push_back({sign * a, sign * b, factor, pivot});
+  }
+  ExpectSameAsX87(cases);
+}
+
+// Tiny operands and subnormal results, near and below 2^-1022, and the
+// edges of the ranges the vector arithmetic handles itself.
+TEST(RowUpdateTest, SubnormalsAndRangeEdges) {
+  SKIP_WITHOUT_AVX512();
+  Operands draw(9);
+  std::vector<Case> cases;
+  for (int i = 0; i < 600; ++i) {
+    const int exponent_a = draw.Between(-1074, -1000);
+    const int exponent_q = draw.Between(-1074, -880);
+    const double a = draw.Sign(std::ldexp(draw.Significand(), exponent_a));
+    const double pivot = draw.Typical();
+    const double b = draw.Sign(std::ldexp(draw.Significand(), exponent_q));
+    cases.push_back({a, b, pivot * draw.Significand(), pivot});
+    // a and Q of one size, cancelling to a subnormal or a small result.
+    cases.push_back({b, b, pivot, pivot});
+    cases.push_back({std::nextafter(b, 0.0), b, 1.0, 1.0});
+  }
+  for (double edge : {0x1p-900, 0x1p-901, 0x1p1020, 0x1p1019, 0x1p-1000,
+                      0x1p1000, 0x1p-1001, 0x1.fffffffffffffp999}) {
+    for (int i = 0; i < 20; ++i) {
+      const double near = edge * (1 + draw.Between(-4, 4) * 0x1p-52);
+      cases.push_back({draw.Typical(), near, 1.0, 1.0});             // product
+      cases.push_back({draw.Typical(), draw.Typical(), 1.0, near});  // pivot
+      cases.push_back({near, draw.Typical(), 1.0, 1.0});             // element
+      cases.push_back({draw.Typical(), 1.0, near, 1.0 / 3});         // quotient
+    }
+  }
+  ExpectSameAsX87(cases);
+}
+
+// Zero elements and zero products: the signs of zero results.
+TEST(RowUpdateTest, Zeros) {
+  SKIP_WITHOUT_AVX512();
+  std::vector<Case> cases;
+  for (double a : {0.0, -0.0, 1.5, -0x1p-1074})
+    for (double b : {0.0, -0.0, 2.0})
+      for (double factor : {3.0, -3.0, 0.0})
+        for (double pivot : {7.0, -7.0}) cases.push_back({a, b, factor, pivot});
+  cases.push_back({2.0, 1.0, 2.0, 1.0});  // a - Q = +0
+  cases.push_back({-2.0, -1.0, 2.0, 1.0});
+  ExpectSameAsX87(cases);
+}
+
+// Infinities and NaNs, as a block of steps carries them on after a store
+// has overflowed: elements, pivot row elements, factors and pivots. A NaN
+// keeps its sign and payload through the x87 difference, so every lane must
+// give the x87 bits, not merely some NaN.
+TEST(RowUpdateTest, InfinitiesAndNaNs) {
+  SKIP_WITHOUT_AVX512();
+  const double inf = __builtin_inf();
+  const double nan = std::bit_cast<double>(uint64_t{0x7FF8000000000000});
+  const double negative_nan_payload =
+      std::bit_cast<double>(uint64_t{0xFFF80000DEADBEEF});
+  const double specials[] = {inf, -inf, nan, negative_nan_payload};
+  Operands draw(18);
+  std::vector<Case> cases;
+  for (double special : specials) {
+    for (int i = 0; i < 4; ++i) {
+      const double a = draw.Typical(), b = draw.Typical(),
+                   factor = draw.Typical(), pivot = draw.Typical();
+      cases.push_back({special, b, factor, pivot});
+      cases.push_back({special, 0.0, factor, pivot});
+      cases.push_back({a, special, factor, pivot});
+      cases.push_back({a, b, special, pivot});
+      cases.push_back({a, b, factor, special});
+      cases.push_back({special, b, factor, special});
+      cases.push_back({special, special, factor, pivot});
+    }
+  }
+  ExpectSameAsX87(cases);
+}
+
+using Rows = std::vector<std::vector<double>>;
+
+// Whole eliminations of a copy of `rows`: the x87 update one step at a time
+// against the vector update one step at a time and in blocks of steps, and
+// the x87 update in blocks. The same outcome and the same overflow every
+// time; equal bits in every element where the elimination ran to its end
+// (an overflow leaves the matrix as far as its schedule got).
+void ExpectSameElimination(const Rows& rows) {
+  const int32_t n = static_cast<int32_t>(rows.size());
+  const int32_t cols = static_cast<int32_t>(rows[0].size());
+  struct Outcome {
+    std::unique_ptr<TMatrix> matrix;
+    bool solved = false, overflow = false;
+  };
+  auto eliminate = [&](RowUpdate update, int32_t block_steps) {
+    Outcome outcome;
+    outcome.matrix = std::make_unique<TMatrix>(n, cols);
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < cols; ++j)
+        outcome.matrix->FData[i][j] = rows[i][j];
+    try {
+      outcome.solved = EliminateWith(*outcome.matrix, update, block_steps);
+    } catch (const EOverflow&) {
+      SetFpuMode();
+      outcome.overflow = true;
+    }
+    return outcome;
+  };
+  const Outcome x87 = eliminate(UpdateRowX87, 1);
+  const struct {
+    const char* name;
+    RowUpdate update;
+    int32_t block_steps;
+  } schedules[] = {
+      {"vector, one step at a time", UpdateRowAvx512, 1},
+      {"vector, blocks of 3 steps", UpdateRowAvx512, 3},
+      {"vector, blocks of 32 steps", UpdateRowAvx512, 32},
+      {"x87, blocks of 5 steps", UpdateRowX87, 5},
+  };
+  for (const auto& schedule : schedules) {
+    SCOPED_TRACE(schedule.name);
+    const Outcome other = eliminate(schedule.update, schedule.block_steps);
+    ASSERT_EQ(x87.overflow, other.overflow);
+    ASSERT_EQ(x87.solved, other.solved);
+    if (x87.overflow) continue;
+    int differing = 0;
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < cols; ++j)
+        if (Bits(x87.matrix->FData[i][j]) != Bits(other.matrix->FData[i][j]) &&
+            differing++ < 3)
+          ADD_FAILURE() << std::hexfloat << "element [" << i << "," << j
+                        << "]: x87 " << x87.matrix->FData[i][j] << ", other "
+                        << other.matrix->FData[i][j];
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+Rows Generate(int n, const std::function<double(int, int)>& element) {
+  Rows rows(n, std::vector<double>(n + 1));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= n; ++j) rows[i][j] = element(i, j);
+  return rows;
+}
+
+TEST(RowUpdateTest, WholeEliminationsAgreeWithX87) {
+  SKIP_WITHOUT_AVX512();
+  for (int n : {1, 2, 7, 9, 33, 120}) {
+    SCOPED_TRACE(testing::Message() << "n = " << n);
+    Operands draw(100 + n);
+    {
+      SCOPED_TRACE("random");
+      ExpectSameElimination(
+          Generate(n, [&](int, int) { return draw.Typical(); }));
+    }
+    {
+      SCOPED_TRACE("Hilbert");
+      ExpectSameElimination(
+          Generate(n, [](int i, int j) { return 1.0 / (i + j + 1); }));
+    }
+    {
+      SCOPED_TRACE("wide exponents");
+      ExpectSameElimination(Generate(n, [&](int, int) {
+        return draw.Sign(
+            std::ldexp(draw.Significand(), draw.Between(-300, 300)));
+      }));
+    }
+    {
+      SCOPED_TRACE("small integers");
+      ExpectSameElimination(
+          Generate(n, [&](int, int) { return double(draw.Between(-9, 9)); }));
+    }
+    {
+      SCOPED_TRACE("rank deficient");
+      // Row i + 1 is 3 times row i for even i; column n is free.
+      Rows rows = Generate(n, [&](int, int) { return draw.Typical(); });
+      for (int i = 0; i + 1 < n; i += 2)
+        for (int j = 0; j < n; ++j) rows[i + 1][j] = 3 * rows[i][j];
+      ExpectSameElimination(rows);
+    }
+    {
+      SCOPED_TRACE("extreme range");
+      ExpectSameElimination(Generate(n, [&](int, int) {
+        const int choice = draw.Between(0, 3);
+        const int exponent = choice == 0   ? draw.Between(-1074, -1000)
+                             : choice == 1 ? draw.Between(1000, 1023)
+                                           : draw.Between(-1022, 1023);
+        return draw.Sign(std::ldexp(draw.Significand(), exponent));
+      }));
+    }
+  }
+}
+
+// Large enough that every row spans many blocks; random entries, as the
+// benchmark uses.
+TEST(RowUpdateTest, LargeEliminationAgreesWithX87) {
+  SKIP_WITHOUT_AVX512();
+  for (int n : {400, 1000}) {
+    SCOPED_TRACE(testing::Message() << "n = " << n);
+    Operands draw(n);
+    ExpectSameElimination(Generate(n, [&](int, int) {
+      return std::ldexp(static_cast<double>(draw.Next() >> 11), -52) - 1;
+    }));
+  }
+}
+
+}  // namespace
