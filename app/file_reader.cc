@@ -70,11 +70,13 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 // A directory has no content to read, and opening a device may act on it
-// (rewind a tape, hang up a line), so both are refused.
+// (rewind a tape, hang up a line), so both are refused. No system text says
+// "is a device", and those that name a device say it is missing or of the
+// wrong kind; "not supported" is what is true of reading one here.
 void RefuseNonFile(const std::string& path, const struct stat& status) {
   if (S_ISDIR(status.st_mode)) RaiseOpenError(path, EISDIR);
   if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-    RaiseOpenError(path, ESPIPE);
+    RaiseOpenError(path, ENOTSUP);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class FileContent {
 //
 // Raises EFOpenError naming the absolute path and the system's reason when
 // the file cannot be opened or read, or names a directory (EISDIR) or a
-// device (ESPIPE); EOutOfMemory when no buffer can be had. The text is
+// device (ENOTSUP); EOutOfMemory when no buffer can be had. The text is
 // found as the bytes arrive, each read's bytes searched for a NUL while
 // they are still in the cache.
 FileContent ReadFileToEnd(const std::string& path);

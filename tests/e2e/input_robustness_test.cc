@@ -130,9 +130,9 @@ TEST(UnsizedInput, DirectoriesAndDevicesAreRefusedAtOnce) {
   };
   const Case cases[] = {
       {"/tmp", std::strerror(EISDIR)},
-      {"/dev/null", std::strerror(ESPIPE)},
+      {"/dev/null", std::strerror(ENOTSUP)},
       // Opening it would wait for a terminal; it must not be opened at all.
-      {"/dev/tty", std::strerror(ESPIPE)},
+      {"/dev/tty", std::strerror(ENOTSUP)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

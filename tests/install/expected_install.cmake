@@ -1,20 +1,28 @@
 # Every file that installing the program writes, relative to the prefix:
-# the program, its manual page and its documentation; nothing from tests/,
-# bench/ or tools/.
+# the program, its manual page and its documentation, in the folder named
+# after the Debian package; nothing from tests/, bench/ or tools/.
 set(INSTALLED_FILES
   bin/calc_matrix
-  share/doc/calc_matrix/README.md
-  share/doc/calc_matrix/examples/four_unknowns.txt
-  share/doc/calc_matrix/examples/three_unknowns.txt
-  share/doc/calc_matrix/examples/two_unknowns.txt
+  share/doc/calc-matrix/README.md
+  share/doc/calc-matrix/examples/four_unknowns.txt
+  share/doc/calc-matrix/examples/three_unknowns.txt
+  share/doc/calc-matrix/examples/two_unknowns.txt
   share/man/man1/calc_matrix.1.gz
 )
 
-# Fails unless the paths that follow `what` are exactly the installed files.
-function(expect_installed_files what)
+# The files that the Debian package holds besides those.
+set(PACKAGE_ONLY_FILES
+  share/doc/calc-matrix/changelog.gz
+  share/doc/calc-matrix/copyright
+  share/lintian/overrides/calc-matrix
+)
+
+# Fails unless the paths that follow `what` and `expected_files` are exactly
+# the files of the list named by `expected_files`.
+function(expect_files what expected_files)
   set(found ${ARGN})
   list(SORT found)
-  set(expected ${INSTALLED_FILES})
+  set(expected ${${expected_files}})
   list(SORT expected)
   if(NOT found STREQUAL expected)
     string(REPLACE ";" "\n  " found "${found}")
@@ -24,7 +32,7 @@ function(expect_installed_files what)
 endfunction()
 
 # The example the README shows, and what the program prints for it.
-set(EXAMPLE share/doc/calc_matrix/examples/two_unknowns.txt)
+set(EXAMPLE share/doc/calc-matrix/examples/two_unknowns.txt)
 set(EXAMPLE_OUTPUT "-4\n4.5\n")
 
 # Runs PROGRAM on FILE and fails unless it prints EXAMPLE_OUTPUT, nothing on

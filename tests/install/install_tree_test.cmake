@@ -16,7 +16,7 @@ if(NOT status STREQUAL "0")
 endif()
 
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
-expect_installed_files("installed" ${found})
+expect_files("installed" INSTALLED_FILES ${found})
 
 # Debian's manual pages are gzip files.
 file(READ ${prefix}/share/man/man1/calc_matrix.1.gz magic LIMIT 2 HEX)

@@ -54,8 +54,8 @@ if(NOT out MATCHES "^[^\n]+\n( [^\n]+\n)+$")
   message(FATAL_ERROR "the description needs a summary and a long text:\n${out}")
 endif()
 
-# Contents: the installed files, owned by root, the program executable and
-# every other file read-only for all but root.
+# Contents: the installed files and the package's own, owned by root, the
+# program executable and every other file read-only for all but root.
 run(${DPKG_DEB} -c ${package})
 string(REGEX MATCHALL "[^\n]+" entries "${out}")
 set(found "")
@@ -78,7 +78,8 @@ foreach(entry IN LISTS entries)
   endif()
   list(APPEND found ${path})
 endforeach()
-expect_installed_files("packed under usr/" ${found})
+set(packed_files ${INSTALLED_FILES} ${PACKAGE_ONLY_FILES})
+expect_files("packed under usr/" packed_files ${found})
 
 # The extracted program is stripped: it must still solve, and still report
 # an error that escapes the run.

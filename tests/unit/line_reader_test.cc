@@ -112,7 +112,10 @@ TEST(LoadLines, PathsThatNameNoRegularFileRaiseOpenError) {
   EXPECT_NE(directory_message.find(std::strerror(EISDIR)), std::string::npos)
       << directory_message;
 
-  EXPECT_NE(OpenErrorMessage("/dev/null").find("/dev/null"), std::string::npos);
+  const std::string device_message = OpenErrorMessage("/dev/null");
+  EXPECT_NE(device_message.find("/dev/null"), std::string::npos);
+  EXPECT_NE(device_message.find(std::strerror(ENOTSUP)), std::string::npos)
+      << device_message;
 }
 
 // Lines and fields are views into the bytes they come from: none may read
