@@ -450,6 +450,35 @@ TEST(RowUpdateTest, Zeros) {
   ExpectSameAsX87(cases);
 }
 
+// Infinities and NaNs, as a block of steps carries them on after a store
+// has overflowed: elements, pivot row elements, factors and pivots. A NaN
+// keeps its sign and payload through the x87 difference, so every lane must
+// give the x87 bits, not merely some NaN.
+TEST(RowUpdateTest, InfinitiesAndNaNs) {
+  SKIP_WITHOUT_AVX512();
+  const double inf = __builtin_inf();
+  const double nan = std::bit_cast<double>(uint64_t{0x7FF8000000000000});
+  const double negative_nan_payload =
+      std::bit_cast<double>(uint64_t{0xFFF80000DEADBEEF});
+  const double specials[] = {inf, -inf, nan, negative_nan_payload};
+  Operands draw(18);
+  std::vector<Case> cases;
+  for (double special : specials) {
+    for (int i = 0; i < 4; ++i) {
+      const double a = draw.Typical(), b = draw.Typical(),
+                   factor = draw.Typical(), pivot = draw.Typical();
+      cases.push_back({special, b, factor, pivot});
+      cases.push_back({special, 0.0, factor, pivot});
+      cases.push_back({a, special, factor, pivot});
+      cases.push_back({a, b, special, pivot});
+      cases.push_back({a, b, factor, special});
+      cases.push_back({special, b, factor, special});
+      cases.push_back({special, special, factor, pivot});
+    }
+  }
+  ExpectSameAsX87(cases);
+}
+
 using Rows = std::vector<std::vector<double>>;
 
 // Whole eliminations of a copy of `rows`: the x87 update one step at a time
