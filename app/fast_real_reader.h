@@ -70,6 +70,9 @@ inline bool SixteenDigitValue(const char* p, uint64_t& value) {
 [[gnu::always_inline]] inline bool ReadFixedPointSimd(std::string_view field,
                                                       double& value) {
   constexpr std::ptrdiff_t kMaxDigits = 19;
+  // A sign, the digits and the separator: a longer field is no usual
+  // number, however many digits it holds.
+  if (field.size() > kMaxDigits + 2) return false;
   const char* p = field.data();
   const char* const end = p + field.size();
   // Spaces in front are skipped by the general rules, even when the space
@@ -81,14 +84,9 @@ inline bool SixteenDigitValue(const char* p, uint64_t& value) {
     ++p;
   }
   const char* const number_start = p;
-  // Integer parts are short in the usual file: digit by digit, and no
-  // further than one digit too many.
+  // Integer parts are short in the usual file: digit by digit.
   uint64_t integer = 0;
-  const char* const digits_end =
-      end - p > kMaxDigits ? p + kMaxDigits + 1 : end;
-  for (; p < digits_end && IsDigit(*p); ++p)
-    integer = integer * 10 + DigitValue(*p);
-  if (p - number_start > kMaxDigits) return false;
+  for (; p < end && IsDigit(*p); ++p) integer = integer * 10 + DigitValue(*p);
   std::ptrdiff_t fraction_digits = 0;
   if (p < end && *p == DecimalSeparator()) {
     ++p;
@@ -111,7 +109,7 @@ inline bool SixteenDigitValue(const char* p, uint64_t& value) {
       if (!IsDigit(*p)) return false;
       integer = integer * 10 + DigitValue(*p);
     }
-  } else if (p != end) {
+  } else if (p != end || p - number_start > kMaxDigits) {
     return false;
   }
   if (end == number_start) return false;  // "+" and "-" are no numbers

@@ -78,6 +78,7 @@ struct StretchBits {
 const char* TakePlainFields(const char* p, const char* end, TStringList& fields,
                             int32_t max_fields) {
   const char* start = p;  // of the field being read; [start, p) has no end
+  int32_t room = max_fields - fields.Count();  // at least 1
   while (end - p >= 64) {
     // A line of megabytes takes milliseconds: an interrupt need not wait
     // for its end.
@@ -87,8 +88,7 @@ const char* TakePlainFields(const char* p, const char* end, TStringList& fields,
       const int at = __builtin_ctzll(rest);
       const char* const stop = p + at;
       fields.Add(std::string_view(start, static_cast<size_t>(stop - start)));
-      if (((bits.lone >> at) & 1) == 0 || fields.Count() == max_fields)
-        return stop;
+      if (((bits.lone >> at) & 1) == 0 || --room == 0) return stop;
       start = stop + 1;
     }
     p += 64;

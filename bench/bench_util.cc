@@ -182,11 +182,8 @@ double ReadSystemAsARunDoes(const std::string& path, int32_t* n) {
   if (reading.problem != SystemProblem::kNone) std::abort();
   const TSimultaneousEquations& system = *reading.system;
   double sum = 0;
-  for (int32_t i = 0; i < system.FCount; ++i) {
-    for (int32_t j = 0; j < system.FCount; ++j)
-      sum += system.FMatrix->FData[i][j];
-    sum += system.FVector->FData[i];
-  }
+  for (int32_t i = 0; i < system.FCount; ++i)
+    sum += system.FMatrix->FData[i][i] + system.FVector->FData[i];
   if (n != nullptr) *n = system.FCount;
   return sum;
 }

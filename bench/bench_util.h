@@ -59,8 +59,9 @@ double RunChild(const std::vector<std::string>& argv,
                 long* minor_faults = nullptr);
 
 // Reads the equation file at `path` as a run reads it (LoadLines, then
-// ReadSystem) into a new system, and returns the sum of its coefficients
-// and right-hand sides, so that none of the work can be left out. Aborts
+// ReadSystem) into a new system, and returns the sum of its diagonal and
+// its right-hand sides: a check of the reading that costs no second pass
+// over the elements. Aborts
 // when the file holds no complete system. Sets `n`, when given, to the
 // system's number of unknowns.
 double ReadSystemAsARunDoes(const std::string& path, int32_t* n = nullptr);

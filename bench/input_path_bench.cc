@@ -29,9 +29,10 @@ double ReadAsARunDoes(const std::string& path) {
 double ReadPlain(const std::string& path) {
   bench::PlainSystem system;
   if (!system.Read(path)) std::abort();
+  // The same check as the program's side.
   double sum = 0;
   for (int i = 0; i < system.n(); ++i)
-    for (int j = 0; j <= system.n(); ++j) sum += system.row(i)[j];
+    sum += system.row(i)[i] + system.row(i)[system.n()];
   return sum;
 }
 

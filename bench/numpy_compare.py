@@ -2,8 +2,10 @@
 """Whole runs of calc_matrix against Python with numpy on the same files.
 
 The reference reads the equation file with numpy.loadtxt and solves it with
-numpy.linalg.solve (Debian's python3-numpy with its default BLAS and
-LAPACK), printing the solution as calc_matrix does. Both are timed from
+numpy.linalg.solve (Debian's python3-numpy, with the BLAS and LAPACK the
+system's alternatives choose: OpenBLAS, threaded, once libopenblas0-pthread
+is installed), printing the solution as calc_matrix does. The first line
+names the numpy version and the BLAS library in use. Both are timed from
 spawn to exit with their output sent to /dev/null, alternating which goes
 first; the table shows medians and the median of the paired ratios
 (calc_matrix / numpy).
@@ -38,6 +40,11 @@ def main():
     sizes = [int(arg) for arg in sys.argv[2:]] or [10, 100, 500, 1000, 2000]
     program = os.path.join(build, "calc_matrix")
     generator = os.path.join(build, "tools", "gen_system")
+    version = subprocess.run(
+        ["/usr/bin/python3", "-c", "import numpy; print(numpy.__version__)"],
+        capture_output=True, text=True, check=True).stdout.strip()
+    blas = os.path.realpath("/usr/lib/x86_64-linux-gnu/libblas.so.3")
+    print("numpy %s, BLAS %s" % (version, blas))
     print("| n | calc_matrix | numpy | ratio |")
     print("|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:
@@ -45,7 +52,7 @@ def main():
             path = os.path.join(scratch, "system_%d.txt" % n)
             subprocess.run([generator, str(n), "1", path], check=True)
             ours, theirs, ratios = [], [], []
-            runs = 9 if n <= 100 else 5 if n <= 500 else 3
+            runs = 9 if n <= 100 else 5
             for run in range(runs):
                 pair = [[program, path], ["/usr/bin/python3", "-c", REFERENCE, path]]
                 if run % 2:

@@ -26,20 +26,26 @@
 // ph / p; one FMA correction q1 = RN(q0 + RN(ph - q0 p) * r) is then within
 // one ulp of ph / p (its error is below half an ulp plus 2^-50 ulp), and
 // because of that e2 = ph - q1 p is exact by FMA. So P / p = q1 + L with
-// L = (e2 + pl') / p, pl' = grid(pl), |L| < 3 ulp(q1), and ql = RN(RN(e2 +
-// pl') * r) equals L within 9 * 2^-53 relative, that is within 2^-37 of the
-// 64-bit grid spacing. The binade of q1 is that of P / p, or P / p is
+// L = (e2 + pl') / p, pl' = grid(pl). With q1 in the binade 2^e, ulp(q1) =
+// 2^(e-52): |e2 / p| < (1/2 + 2^-50) ulp(q1), and |pl'| <= ulp(ph) <=
+// 2^-52 |ph| with |ph / p| < 2^(e+1) + ulp(q1), so |L| < 2.5 (1 + 2^-49)
+// ulp(q1). The low part ql = RN(RN(e2 + pl') * r) takes three roundings to
+// double (the sum, r = RN(1/p) and the product), each within 2^-53
+// relative, so |ql - L| < 3 (1 + 2^-51) 2^-53 |L| < 7.51 * 2^(e-105) <
+// 2^(e-102.09). The binade of q1 is that of P / p, or P / p is
 // exactly the power of two above q1 and lies on either grid: pl' >= 0 in
 // magnitude, so |P / p| >= |ph / p|, and q1 reaches a power of two only
 // when ph / p does (a ratio of doubles below 2^e is at most
 // 2^e (1 - 2^-53), which q1 rounds to). Rounding ql to the grid of that
-// binade gives RN64(P / p) unless ql lies within that error of a midpoint
-// of the grid. P / p is never exactly such a
-// midpoint (a midpoint has an odd 65-bit significand; times p's it has at
-// least 65 significant bits, more than P has), so near a midpoint m the side
-// is decided exactly: the sign of P - p m = e2 + pl' - p (m - q1) is the
-// sign of the most significant nonzero component of the nonoverlapping
-// expansion that grows from e2, pl' and the two parts of p (m - q1).
+// binade gives RN64(P / p) whenever ql lies more than 2^(e-101) from every
+// midpoint of the grid (the threshold of the test in ExactBlock): L then
+// lies on the same side of the midpoint, with 2^(e-101) - 2^(e-102.09) to
+// spare. P / p is never exactly such a midpoint (a midpoint has an odd
+// 65-bit significand; times p's it has at least 65 significant bits, more
+// than P has), so near a midpoint m the side is decided exactly: the sign
+// of P - p m = e2 + pl' - p (m - q1) is the sign of the most significant
+// nonzero component of the nonoverlapping expansion that grows from e2, pl'
+// and the two parts of p (m - q1).
 //
 // Difference. a - Q = s + t - Qlow with (s, t) the exact sum of a and -q1.
 // t - Qlow is rounded to odd (of RD and RU, the one with an odd last bit) so
@@ -209,6 +215,25 @@ CALC_MATRIX_AVX512 __m512d DecideNearMidpoint(__mmask8 lanes, __m512d rounded,
 
 // What one row's update shares among its blocks.
 struct RowConstants {
+  // The same values as scalars, which a row's set-up computes: each update
+  // broadcasts them where it uses them, with no vector passed through
+  // memory.
+  struct Scalars {
+    double factor, pivot, reciprocal;
+    double minus_ratio_high, minus_ratio_low;
+    int64_t quotient_sign;
+    double b_low = 0.0, b_high = 0.0;
+  };
+  CALC_MATRIX_AVX512 explicit RowConstants(const Scalars& scalars)
+      : factor(_mm512_set1_pd(scalars.factor)),
+        pivot(_mm512_set1_pd(scalars.pivot)),
+        reciprocal(_mm512_set1_pd(scalars.reciprocal)),
+        minus_ratio_high(_mm512_set1_pd(scalars.minus_ratio_high)),
+        minus_ratio_low(_mm512_set1_pd(scalars.minus_ratio_low)),
+        quotient_sign(_mm512_set1_epi64(scalars.quotient_sign)),
+        b_low(_mm512_set1_pd(scalars.b_low)),
+        b_high(_mm512_set1_pd(scalars.b_high)) {}
+
   __m512d factor, pivot, reciprocal;
   // -(gh + gl) = -factor / pivot to about 2^-100, for the approximation.
   __m512d minus_ratio_high, minus_ratio_low;
@@ -234,9 +259,10 @@ CALC_MATRIX_AVX512 __m512d ExactBlock(__m512d a, __m512d b,
   const __m512d remainder = MulSubFrom(ph, q1, p);
   const __m512d low = Mul(Add(remainder, product_low), r);
   __m512d quotient_low = RoundToGrid(low, GridConstant(q1));
-  // low lies near a midpoint when its distance from its grid point is at
-  // least half the spacing, 2^(e-64), less 2^(e-100), more than the error
-  // of low: that is, 2^(e-65) (2 - 2^-35), a significand of 36 ones.
+  // low lies near a midpoint when its distance from its grid point (an
+  // exact difference) is at least half the spacing, 2^(e-64), less
+  // 2^(e-101), which exceeds the error of low (below 2^(e-102.09)): that
+  // is, 2^(e-65) (2 - 2^-36), a fraction field of 36 ones.
   const __m512i quotient_exponent = ExponentField(q1);
   const __m512i near_threshold = _mm512_or_si512(
       _mm512_sub_epi64(quotient_exponent, _mm512_set1_epi64(65 * kOneExponent)),
@@ -298,25 +324,30 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
 // is q = f b / p to 2^-99 (qh + qe = b gh exactly by FMA), (s, t) is the
 // exact sum of a and -qh (the larger magnitude first, so that two
 // operations give the error), and y = s + RN(t - ql) lies within 2^-98 M
-// of Y = a - q, M = max(|a|, |q|).
+// of Y = a - q, M = max(|a|, |q|) <= |g| (1 + 2^-50).
 //
 // Each RN64 is off by at most 2^-64 of the value it rounds, so the x87
-// value D lies within 2^-64 (2 |q| + |Y|) (1 + 2^-60) of Y: P / p is off q
-// by 2^-64 |q|, Q off P / p by 2^-64 |P / p|, D off a - Q by 2^-64 |a - Q|.
-// With m = max(|s|, |qh|): |q| <= |qh| (1 + 2^-50), |Y| <= |s| + |t| + |ql|
-// + 2^-98 M <= |s| + 2^-49 m and M <= 3.01 m, so D and Y both lie within
-// 3.0001 * 2^-64 m of y. The window W = 3.125 * 2^-64 m exceeds that, and
-// the roundings of y_low -+ W (one fused operation each) move the ends by
-// less than 2^-101 m. So if rounding to double gives the same at the two
-// ends y - W and y + W, it gives that at D too, and that is the x87 result.
-// Only lanes with m < 2^1018 are certified: then |a| <= |s| + |t| + |qh|
-// stays below 2^1020 and |y| below 2^1021, far from overflow, and a safe b
-// keeps m at least 2^-901, so W is normal. An infinite or NaN a never
-// passes: its ends are NaN. Rounding is monotonic, so the two ends decide;
-// a zero, a subnormal or a power of two needs no special case. The window
-// follows the size of the operands and of the result rather than the
-// binade of the larger operand, which keeps it small where a - q cancels,
-// where the result's own spacing is finest.
+// value D lies within 2^-64 (2 |q| + |Y|) (1 + 2^-60) <= 2^-64 (3 |q| +
+// |a|) (1 + 2^-60) of Y: P / p is off q by 2^-64 |q|, Q off P / p by
+// 2^-64 |P / p|, D off a - Q by 2^-64 |a - Q|. With g the operand of
+// greater magnitude, |g| = max(|a|, |qh|), and |q| <= |qh| (1 + 2^-50),
+// D lies within 4 (1 + 2^-49) 2^-64 |g| of Y, and so within 4.0001 *
+// 2^-64 |g| of y. The window W = 4.0625 * 2^-64 |g| exceeds that, and the
+// roundings of y_low -+ W (one fused operation each) move the ends by less
+// than 2^-101 |g|. So if rounding to double gives the same at the two ends
+// y - W and y + W, it gives that at D too, and that is the x87 result;
+// rounding is monotonic, so the two ends decide, and a zero, a subnormal
+// or a power of two needs no special case. The test is that the ends'
+// difference is zero, which also keeps overflows out at any magnitude:
+// two ends that agree on a finite double keep D below the overflow
+// threshold, so the x87 store does not overflow either, while two infinite
+// ends differ by NaN. Before the ends nothing overflows but s, whose
+// overflow makes t and the ends NaN; otherwise (s, t) is exact at any
+// magnitude. An infinite or NaN a makes s infinite or NaN, and the ends
+// NaN. A safe b keeps |g| >= |qh| at least 2^-901, so W is normal. The
+// window follows the larger operand, which the exact sum selects anyway,
+// rather than the result: no operation of its own, at the price of a
+// wider window where a - q cancels.
 CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
                                                 const RowConstants& row,
                                                 __mmask8 candidates,
@@ -328,23 +359,25 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
   // Range selections keeping the selected operand's sign. Of two equal
   // magnitudes the greater is taken from the first operand and the lesser
   // from the second, so the two are always the pair.
-  constexpr int kGreaterMagnitude = 0x7, kLesserMagnitude = 0x6,
-                kGreaterAbsolute = 0xB;
-  __m512d s, t;
-  FastTwoSum(_mm512_range_pd(a, minus_qh, kGreaterMagnitude),
-             _mm512_range_pd(a, minus_qh, kLesserMagnitude), s, t);
+  constexpr int kGreaterMagnitude = 0x7, kLesserMagnitude = 0x6;
+  // The sum itself is taken from a and -qh rather than from the selections,
+  // which give the other operand for a NaN: a NaN a leaves s NaN.
+  const __m512d s = Add(a, minus_qh);
+  const __m512d greater = _mm512_range_pd(a, minus_qh, kGreaterMagnitude);
+  const __m512d t =
+      Sub(_mm512_range_pd(a, minus_qh, kLesserMagnitude), Sub(s, greater));
   const __m512d y_low = Add(t, minus_ql);
-  const __m512d m = _mm512_range_pd(s, minus_qh, kGreaterAbsolute);
-  const __m512d window = _mm512_set1_pd(0x1.9p-63);
-  const __m512d below =
-      Add(s, _mm512_fnmadd_round_pd(m, window, y_low, kNearest));
-  const __m512d above =
-      Add(s, _mm512_fmadd_round_pd(m, window, y_low, kNearest));
-  const __mmask8 in_range = _mm512_mask_cmp_pd_mask(
-      candidates, m, _mm512_set1_pd(0x1p1018), _CMP_LT_OQ);
-  certified = _mm512_mask_cmp_pd_mask(in_range, below, above, _CMP_EQ_OQ);
+  // The window's half-width is W |greater|; a negative greater only
+  // exchanges the two ends.
+  const __m512d window = _mm512_set1_pd(0x1.04p-62);
+  const __m512d one_end =
+      Add(s, _mm512_fnmadd_round_pd(greater, window, y_low, kNearest));
+  const __m512d other_end =
+      Add(s, _mm512_fmadd_round_pd(greater, window, y_low, kNearest));
+  certified = _mm512_mask_cmp_pd_mask(candidates, Sub(one_end, other_end),
+                                      _mm512_setzero_pd(), _CMP_EQ_OQ);
   // Where the two ends agree, they are the rounding of y itself.
-  return below;
+  return one_end;
 }
 
 // Updates the row in stretches of blocks. The main loop stores the lanes it
@@ -357,7 +390,10 @@ template <bool kSafeB, bool kApproximate>
 CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
                                         int32_t count, double factor,
                                         const PivotStep& step,
-                                        const RowConstants& constants) {
+                                        const RowConstants::Scalars& scalars) {
+  // Constants of its own, which the row's stores cannot alias: the loops
+  // keep them in registers instead of loading them for every block.
+  const RowConstants constants(scalars);
   const long double x87_factor = factor;
   const long double x87_pivot = step.pivot;
   constexpr int32_t kStretch = 2048;
@@ -409,6 +445,7 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
       _store_mask8(&settled[(j - start) / 8], ok | ~lanes);
     };
     const int32_t whole_end = start + ((end - start) & ~7);
+#pragma GCC unroll 4
     for (int32_t j = start; j < whole_end; j += 8) update_block(j, 0xFF);
     int32_t blocks = (whole_end - start) / 8;
     if (whole_end < end) {
@@ -436,10 +473,10 @@ template <bool kSafeB>
 CALC_MATRIX_AVX512 void UpdateStretches(bool approximate, double* row,
                                         const double* pivot_row, int32_t count,
                                         double factor, const PivotStep& step,
-                                        const RowConstants& constants) {
+                                        const RowConstants::Scalars& scalars) {
   (approximate ? UpdateStretches<kSafeB, true>
                : UpdateStretches<kSafeB, false>)(row, pivot_row, count, factor,
-                                                 step, constants);
+                                                 step, scalars);
 }
 
 // Updates the row; with `approximate`, the approximation settles the
@@ -452,16 +489,16 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
     UpdateRowX87(row, pivot_row, count, factor, step);
     return;
   }
-  RowConstants constants;
-  constants.factor = _mm512_set1_pd(factor);
-  constants.pivot = _mm512_set1_pd(step.pivot);
-  constants.reciprocal = _mm512_set1_pd(step.reciprocal);
-  constants.quotient_sign = _mm512_set1_epi64(
+  RowConstants::Scalars constants;
+  constants.factor = factor;
+  constants.pivot = step.pivot;
+  constants.reciprocal = step.reciprocal;
+  constants.quotient_sign =
       (std::bit_cast<int64_t>(factor) ^ std::bit_cast<int64_t>(step.pivot)) &
-      kSignBit);
+      kSignBit;
   approximate = approximate && vector_row.approximate;
-  constants.minus_ratio_high = _mm512_set1_pd(vector_row.minus_ratio_high);
-  constants.minus_ratio_low = _mm512_set1_pd(vector_row.minus_ratio_low);
+  constants.minus_ratio_high = vector_row.minus_ratio_high;
+  constants.minus_ratio_low = vector_row.minus_ratio_low;
   // |ph| and |q1| stay within [2^-900, 2^1020) when |f b| lies within the
   // step's [least_product, greatest_product].
   if (vector_row.every_b_safe) {
@@ -469,8 +506,8 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
                           constants);
     return;
   }
-  constants.b_low = _mm512_set1_pd(vector_row.b_low);
-  constants.b_high = _mm512_set1_pd(vector_row.b_high);
+  constants.b_low = vector_row.b_low;
+  constants.b_high = vector_row.b_high;
   UpdateStretches<false>(approximate, row, pivot_row, count, factor, step,
                          constants);
 }
