@@ -115,24 +115,19 @@ void BM_Avx2RowUpdateKernel(benchmark::State& state) {
   state.counters["fraction"] = bench::Median(fractions);
 }
 
-BENCHMARK(BM_RowUpdateKernel)
-    ->ArgName("n")
-    ->Arg(100)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Iterations(200)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Rows of 100 to 1000 elements, 200 iterations each.
+void KernelRowLengths(benchmark::internal::Benchmark* registered) {
+  registered->ArgName("n")
+      ->Arg(100)
+      ->Arg(250)
+      ->Arg(500)
+      ->Arg(1000)
+      ->Iterations(200)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
 
-BENCHMARK(BM_Avx2RowUpdateKernel)
-    ->ArgName("n")
-    ->Arg(100)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Iterations(200)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowUpdateKernel)->Apply(KernelRowLengths);
+BENCHMARK(BM_Avx2RowUpdateKernel)->Apply(KernelRowLengths);
 
 }  // namespace
