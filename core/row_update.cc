@@ -11,6 +11,7 @@
 #endif
 
 #include <cmath>
+#include <initializer_list>
 
 PivotStep::PivotStep(double pivot_value)
     : pivot(pivot_value), reciprocal(1.0 / pivot_value) {
@@ -58,24 +59,80 @@ bool Avx512Usable() {
   return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512DQ);
 }
 
+bool Avx2FmaUsable() {
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA);
+}
+
+RowUpdateChoice PinnedRowUpdate() {
+#if defined(CALC_MATRIX_ROW_UPDATE_AVX512)
+  return RowUpdateChoice::kAvx512;
+#elif defined(CALC_MATRIX_ROW_UPDATE_AVX2)
+  return RowUpdateChoice::kAvx2;
+#elif defined(CALC_MATRIX_ROW_UPDATE_X87)
+  return RowUpdateChoice::kX87;
+#else
+  return RowUpdateChoice::kAuto;
+#endif
+}
+
+bool Usable(RowUpdateChoice choice) {
+  switch (choice) {
+    case RowUpdateChoice::kAvx512:
+      return Avx512Usable();
+    case RowUpdateChoice::kAvx2:
+      return Avx2FmaUsable();
+    case RowUpdateChoice::kAuto:
+    case RowUpdateChoice::kX87:
+      break;
+  }
+  return true;
+}
+
+namespace {
+
+// `vector` for rows of at least `kShortest` elements, the x87 loop for
+// shorter ones: below that length the vector update's fixed cost per row
+// (its constants, the last partial block) exceeds what its lanes save over
+// the x87 divider.
+template <RowUpdate vector, int32_t kShortest>
 void UpdateRowByLength(double* row, const double* pivot_row, int32_t count,
                        double factor, const PivotStep& step) {
-  // Below this length the vector update's fixed cost per row (its
-  // constants, the range bounds, the masked last block) exceeds what its
-  // eight lanes save over the x87 divider.
-  constexpr int32_t kShortestVectorRow = 32;
-  (count < kShortestVectorRow ? UpdateRowX87 : UpdateRowAvx512)(
-      row, pivot_row, count, factor, step);
+  (count < kShortest ? UpdateRowX87 : vector)(row, pivot_row, count, factor,
+                                              step);
+}
+
+}  // namespace
+
+RowUpdate RowUpdateFor(RowUpdateChoice choice) {
+  switch (choice) {
+    case RowUpdateChoice::kAvx512:
+      return UpdateRowByLength<UpdateRowAvx512, 32>;
+    case RowUpdateChoice::kAvx2:
+      return UpdateRowByLength<UpdateRowAvx2, 16>;
+    case RowUpdateChoice::kAuto:
+    case RowUpdateChoice::kX87:
+      break;
+  }
+  return UpdateRowX87;
+}
+
+RowUpdateChoice ChosenRowUpdate() {
+#if defined(__FAST_MATH__)
+  // Fast-math start-up code may flush subnormals in the SSE unit, which the
+  // vector updates would then get wrong.
+  return RowUpdateChoice::kX87;
+#else
+  const RowUpdateChoice pinned = PinnedRowUpdate();
+  if (pinned != RowUpdateChoice::kAuto)
+    return Usable(pinned) ? pinned : RowUpdateChoice::kX87;
+  for (RowUpdateChoice choice :
+       {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2})
+    if (Usable(choice)) return choice;
+  return RowUpdateChoice::kX87;
+#endif
 }
 
 RowUpdate FastestRowUpdate() {
-#if defined(CALC_MATRIX_X87_ELIMINATION) || defined(__FAST_MATH__)
-  // Fast-math start-up code may flush subnormals in the SSE unit, which the
-  // vector update would then get wrong.
-  return UpdateRowX87;
-#else
-  static const RowUpdate chosen =
-      Avx512Usable() ? UpdateRowByLength : UpdateRowX87;
+  static const RowUpdate chosen = RowUpdateFor(ChosenRowUpdate());
   return chosen;
-#endif
 }

@@ -70,19 +70,43 @@ void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
 void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
                           double factor, const PivotStep& step);
 
+// Four elements at a time with AVX2 and FMA double arithmetic, the
+// elements its certified approximation does not settle by UpdatedElement.
+// Callable only where Avx2FmaUsable() holds.
+void UpdateRowAvx2(double* row, const double* pivot_row, int32_t count,
+                   double factor, const PivotStep& step);
+
 // True when the processor has AVX-512F and AVX-512DQ and the operating
 // system saves the opmask and 512-bit register state.
 bool Avx512Usable();
 
-// UpdateRowAvx512 for rows long enough to gain from it, UpdateRowX87 for
-// shorter ones: the same bits either way. Callable only where
-// Avx512Usable() holds.
-void UpdateRowByLength(double* row, const double* pivot_row, int32_t count,
-                       double factor, const PivotStep& step);
+// True when the processor has AVX2 and FMA and the operating system saves
+// the 256-bit register state.
+bool Avx2FmaUsable();
 
-// The fastest update this machine and build can run: UpdateRowByLength when
-// AVX-512 is usable, else UpdateRowX87. Builds configured with
-// CALC_MATRIX_X87_ELIMINATION always get UpdateRowX87.
+// The row updates a build can be pinned to (CALC_MATRIX_ROW_UPDATE), and
+// kAuto for the fastest this machine can run.
+enum class RowUpdateChoice { kAuto, kAvx512, kAvx2, kX87 };
+
+// The choice the build is pinned to, or kAuto.
+RowUpdateChoice PinnedRowUpdate();
+
+// Whether this machine can run `choice`'s update.
+bool Usable(RowUpdateChoice choice);
+
+// The update `choice` names for rows long enough to gain from it,
+// UpdateRowX87 for shorter ones and for kX87: the same bits either way.
+// Callable only where Usable(choice) holds; kAuto is not a choice here.
+RowUpdate RowUpdateFor(RowUpdateChoice choice);
+
+// The update Eliminate takes: the pinned one, or with kAuto the first of
+// AVX-512, AVX2 and x87 that the machine can run. A pinned vector update
+// the machine cannot run is not taken: the x87 loop gives the same bits
+// (and the test suite of such a build fails, naming the pinned update).
+// Fast-math builds always take the x87 loop.
+RowUpdateChoice ChosenRowUpdate();
+
+// RowUpdateFor(ChosenRowUpdate()), chosen once.
 RowUpdate FastestRowUpdate();
 
 #endif  // CALC_MATRIX_CORE_ROW_UPDATE_H_

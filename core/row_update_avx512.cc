@@ -78,11 +78,10 @@
 #include <immintrin.h>
 
 #include <bit>
-#include <cfloat>
-#include <cmath>
 #include <cstdint>
 
 #include "core/row_update.h"
+#include "core/vector_row.h"
 
 // GCC 12's headers build the rounding variants on an undefined register
 // value that its own analysis then reports; the value is never read.
@@ -485,8 +484,8 @@ CALC_MATRIX_AVX512 void UpdateStretches(bool approximate, double* row,
 CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
                                   int32_t count, double factor,
                                   const PivotStep& step, bool approximate) {
-  const double factor_magnitude = std::fabs(factor);
-  if (!(step.vector_pivot && factor_magnitude <= DBL_MAX)) {
+  const VectorRow vector_row(factor, step);
+  if (!vector_row.vector) {
     UpdateRowX87(row, pivot_row, count, factor, step);
     return;
   }
@@ -497,36 +496,18 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   constants.quotient_sign =
       (std::bit_cast<int64_t>(factor) ^ std::bit_cast<int64_t>(step.pivot)) &
       kSignBit;
-  // gh = RN(f r) is f / p to 2^-51, gl = RN(RN(f - gh p) r) the rest to
-  // 2^-100 of f / p (for |f| >= 2^-900 the remainder has no underflow, and
-  // gl stays normal); far more than the approximation needs.
-  const double ratio = factor * step.reciprocal;
-  const double ratio_low =
-      std::fma(-ratio, step.pivot, factor) * step.reciprocal;
-  approximate = approximate && factor_magnitude >= 0x1p-900 &&
-                factor_magnitude < 0x1p1000 && std::fabs(ratio) >= 0x1p-960 &&
-                std::fabs(ratio) <= 0x1p960;
-  constants.minus_ratio_high = -ratio;
-  constants.minus_ratio_low = -ratio_low;
-
+  approximate = approximate && vector_row.approximate;
+  constants.minus_ratio_high = vector_row.minus_ratio_high;
+  constants.minus_ratio_low = vector_row.minus_ratio_low;
   // |ph| and |q1| stay within [2^-900, 2^1020) when |f b| lies within the
-  // step's [least_product, greatest_product], which leave a factor of two
-  // for the roundings of ph, q1 and of the tests themselves. When every b
-  // of the pivot row is nonzero and its extremes pass (each product below
-  // rounded once, 2^-53 relative; an underflow or a zero factor fails the
-  // first test, an overflow the second), only a needs testing.
-  if (!step.has_zero &&
-      step.least_magnitude * factor_magnitude >= step.least_product &&
-      step.greatest_magnitude * factor_magnitude <= step.greatest_product) {
+  // step's [least_product, greatest_product].
+  if (vector_row.every_b_safe) {
     UpdateStretches<true>(approximate, row, pivot_row, count, factor, step,
                           constants);
     return;
   }
-  // Otherwise each b is tested against the same bounds divided by |f|. A
-  // zero factor leaves no b, an infinite bound none beyond it.
-  const double inverse_factor = 1.0 / factor_magnitude;
-  constants.b_low = step.least_product * inverse_factor;
-  constants.b_high = std::fmin(DBL_MAX, step.greatest_product * inverse_factor);
+  constants.b_low = vector_row.b_low;
+  constants.b_high = vector_row.b_high;
   UpdateStretches<false>(approximate, row, pivot_row, count, factor, step,
                          constants);
 }

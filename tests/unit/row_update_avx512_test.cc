@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "core/Matrix.h"
@@ -20,8 +22,38 @@ namespace {
 
 uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 
-#define SKIP_WITHOUT_AVX512() \
-  if (!Avx512Usable()) GTEST_SKIP() << "AVX-512F/DQ not usable here"
+// A vector row update under test: the row updates that must give the x87
+// bits (the AVX-512 one by its certified approximation and by its exact
+// method alone), for the machines that can run them.
+struct VectorUpdate {
+  const char* name;
+  RowUpdateChoice choice;
+  std::vector<RowUpdate> updates;
+};
+
+void PrintTo(const VectorUpdate& vector_update, std::ostream* out) {
+  *out << vector_update.name;
+}
+
+class RowUpdateTest : public testing::TestWithParam<VectorUpdate> {
+ protected:
+  void SetUp() override {
+    if (!Usable(GetParam().choice))
+      GTEST_SKIP() << GetParam().name << " not usable here";
+  }
+  const std::vector<RowUpdate>& updates() const { return GetParam().updates; }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    , RowUpdateTest,
+    testing::Values(VectorUpdate{"Avx512",
+                                 RowUpdateChoice::kAvx512,
+                                 {UpdateRowAvx512, UpdateRowAvx512Exact}},
+                    VectorUpdate{
+                        "Avx2", RowUpdateChoice::kAvx2, {UpdateRowAvx2}}),
+    [](const testing::TestParamInfo<VectorUpdate>& info) {
+      return std::string(info.param.name);
+    });
 
 // Operands of one element update.
 struct Case {
@@ -34,21 +66,22 @@ struct Result {
   bool overflow;
 };
 
-// Runs `update` on a row of eleven copies of the case, starting one double
-// past an aligned address, so that one full block and a partial block see
-// it, with the pivot row surveyed or not. Every copy must give the same
-// bits.
-std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed) {
-  constexpr int kCopies = 11;
-  std::vector<double> row(kCopies + 1, c.a), pivot_row(kCopies + 1, c.b);
+// Runs `update` on a row of `copies` copies of the case, starting one
+// double past an aligned address, with the pivot row surveyed or not. Every
+// copy must give the same bits. Eleven copies make full blocks and a partial
+// one; eight, full blocks alone, so that no element of the row goes to the
+// x87 unit as a remainder and sets the overflow flag for the others.
+std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed,
+                              int copies) {
+  std::vector<double> row(copies + 1, c.a), pivot_row(copies + 1, c.b);
   const PivotStep step = surveyed
-                             ? PivotStep(c.pivot, pivot_row.data() + 1, kCopies)
+                             ? PivotStep(c.pivot, pivot_row.data() + 1, copies)
                              : PivotStep(c.pivot);
   ClearFpuFlags();
-  update(row.data() + 1, pivot_row.data() + 1, kCopies, c.factor, step);
+  update(row.data() + 1, pivot_row.data() + 1, copies, c.factor, step);
   const bool overflow = FpuOverflowFlagSet();
   std::vector<Result> results;
-  for (int j = 1; j <= kCopies; ++j) results.push_back({row[j], overflow});
+  for (int j = 1; j <= copies; ++j) results.push_back({row[j], overflow});
   return results;
 }
 
@@ -57,19 +90,21 @@ std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed) {
 // element replaced by its quotient rounded to double: a - Q is then the
 // quotient's low part, exactly, so that an error in the last bit of the
 // 64-bit product or quotient shows in the stored double.
-void ExpectSameAsX87(const std::vector<Case>& cases) {
+void ExpectSameAsX87(const std::vector<RowUpdate>& updates,
+                     const std::vector<Case>& cases) {
   int failures = 0;
   for (const Case& given : cases) {
     Case cancelling = given;
     cancelling.a = static_cast<double>(
         (static_cast<long double>(given.factor) * given.b) / given.pivot);
     for (const Case& c : {given, cancelling}) {
-      const Result expected = RunCopies(UpdateRowX87, c, false)[0];
+      const Result expected = RunCopies(UpdateRowX87, c, false, 1)[0];
       std::vector<Result> actuals;
-      for (RowUpdate update : {UpdateRowAvx512, UpdateRowAvx512Exact})
+      for (RowUpdate update : updates)
         for (bool surveyed : {false, true})
-          for (const Result& actual : RunCopies(update, c, surveyed))
-            actuals.push_back(actual);
+          for (int copies : {8, 11})
+            for (const Result& actual : RunCopies(update, c, surveyed, copies))
+              actuals.push_back(actual);
       for (const Result& actual : actuals) {
         if (Bits(actual.value) == Bits(expected.value) &&
             actual.overflow == expected.overflow)
@@ -90,21 +125,19 @@ void ExpectSameAsX87(const std::vector<Case>& cases) {
 
 using row_update_sampling::Operands;
 
-TEST(RowUpdateTest, AgreesWithX87OnRandomSamples) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, AgreesWithX87OnRandomSamples) {
   using row_update_sampling::Spread;
   for (Spread spread :
        {Spread::kTypical, Spread::kWholeRange, Spread::kReciprocalPivots}) {
     const auto outcome =
-        row_update_sampling::Compare(spread, 20261213, 4000000);
+        row_update_sampling::Compare(updates(), spread, 20261213, 4000000);
     EXPECT_EQ(outcome.mismatches, 0u)
         << "spread " << static_cast<int>(spread) << " of " << outcome.elements
         << " elements; first: " << outcome.first_mismatch;
   }
 }
 
-TEST(RowUpdateTest, PowerOfTwoPivots) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, PowerOfTwoPivots) {
   Operands draw(1);
   std::vector<Case> cases;
   for (int exponent : {-1074, -1022, -1000, -999, -300, -64, -1, 0, 1, 11, 63,
@@ -112,11 +145,10 @@ TEST(RowUpdateTest, PowerOfTwoPivots) {
     for (int i = 0; i < 40; ++i)
       cases.push_back({draw.Typical(), draw.Typical(), draw.Typical(),
                        draw.Sign(std::ldexp(1.0, exponent))});
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
-TEST(RowUpdateTest, ExactProducts) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, ExactProducts) {
   Operands draw(2);
   std::vector<Case> cases;
   for (int i = 0; i < 400; ++i) {
@@ -129,13 +161,12 @@ TEST(RowUpdateTest, ExactProducts) {
     cases.push_back({draw.Typical(), b, factor,
                      (i & 4) ? draw.Typical() : draw.Sign(draw.Between(1, 9))});
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // f * b within a few units of the last place of a power of two, on both
 // sides: the product's binade must be the exact product's.
-TEST(RowUpdateTest, ProductsNearPowersOfTwo) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, ProductsNearPowersOfTwo) {
   Operands draw(3);
   std::vector<Case> cases;
   for (int i = 0; i < 300; ++i) {
@@ -149,14 +180,13 @@ TEST(RowUpdateTest, ProductsNearPowersOfTwo) {
            (i & 1) ? draw.Typical() : draw.Sign(std::ldexp(1.0, scale))});
     }
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // Quotients within a few units of the last place of a power of two, and
 // 64-bit products within less than half a double unit of the pivot: the
 // quotient's binade, and its grid, must be those of the exact quotient.
-TEST(RowUpdateTest, QuotientsNearPowersOfTwo) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, QuotientsNearPowersOfTwo) {
   Operands draw(4);
   std::vector<Case> cases;
   for (int i = 0; i < 300; ++i) {
@@ -169,7 +199,7 @@ TEST(RowUpdateTest, QuotientsNearPowersOfTwo) {
     for (int step = 0; step < 7; ++step, b = std::nextafter(b, 2 * b))
       cases.push_back({draw.Typical(), b, factor, pivot});
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 uint64_t InverseModulo(uint64_t value, uint64_t modulus) {
@@ -217,8 +247,7 @@ bool NearMidpointQuotient(Operands& draw, int64_t d, Case& out) {
 
 // Quotients constructed 2^-80 to 2^-118 from a midpoint of the 64-bit grid,
 // either side: only an exact decision rounds the nearest ones right.
-TEST(RowUpdateTest, QuotientsNearMidpoints) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, QuotientsNearMidpoints) {
   Operands draw(5);
   std::vector<Case> cases;
   for (int magnitude = 0; magnitude <= 37; ++magnitude) {
@@ -242,13 +271,12 @@ TEST(RowUpdateTest, QuotientsNearMidpoints) {
       }
     }
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // a - Q exactly halfway between two neighbours of the 64-bit grid: ties to
 // even.
-TEST(RowUpdateTest, DifferencesOnMidpoints) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, DifferencesOnMidpoints) {
   Operands draw(6);
   std::vector<Case> cases;
   const uint64_t largest = (~uint64_t{0}) / 2049;
@@ -272,14 +300,13 @@ TEST(RowUpdateTest, DifferencesOnMidpoints) {
     cases.push_back({sign * std::ldexp(a, scale), std::ldexp(b, scale),
                      1 + 0x1p-11, -sign});
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // a - Q whose 64-bit rounding is a midpoint of the double grid, from
 // either side or exactly: the store must round the 64-bit value, not the
 // exact one.
-TEST(RowUpdateTest, DoubleRoundingMidpoints) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, DoubleRoundingMidpoints) {
   Operands draw(7);
   std::vector<Case> cases;
   for (int i = 0; i < 40; ++i) {
@@ -297,7 +324,7 @@ TEST(RowUpdateTest, DoubleRoundingMidpoints) {
       }
     }
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // Pivots RN(1/k) and elements whose x87 value D = RN64(a - Q) lies on, or
@@ -307,8 +334,7 @@ TEST(RowUpdateTest, DoubleRoundingMidpoints) {
 // covers the distance between them. a = 0 puts the rounding of Q itself on
 // the boundary; the other choices give results in Q's binade, below it
 // after cancellation, and of unrelated size.
-TEST(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
   Operands draw(13);
   std::vector<Case> cases;
   while (cases.size() < 4000) {
@@ -340,7 +366,59 @@ TEST(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
     if (from_midpoint >= -2 && from_midpoint <= 2)
       cases.push_back({a, b, factor, pivot});
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
+}
+
+// x87 results whose three 64-bit roundings all err the same way by nearly
+// half a unit of the last place each, 2.6 to 3 such units in all, landing
+// on a midpoint of the double grid whose even neighbour lies away from
+// a - q: only a window that spans the whole error bound leaves them to the
+// x87 unit. f b lies just above 2^k and p just below 1, so that P, Q and
+// a - Q share the binade of q; the element is a few units of Q's last place.
+TEST_P(RowUpdateTest, RoundingErrorsThatAddUp) {
+  Operands draw(19);
+  std::vector<Case> cases;
+  while (cases.size() < 60) {
+    const int k = draw.Between(-30, 30);
+    const double unit = std::ldexp(1.0, k - 64);  // half the 64-bit spacing
+    const double factor = draw.Significand();
+    const double b =
+        std::ldexp(1 + static_cast<double>(draw.Below(1 << 20)) * 0x1p-33, k) /
+        factor;
+    const long double product = static_cast<long double>(factor) * b;
+    const __float128 exact_product = static_cast<__float128>(factor) * b;
+    if (std::fabs(static_cast<double>(product - exact_product)) < 0.85 * unit)
+      continue;
+    for (int tries = 0; tries < 40000; ++tries) {
+      const double pivot =
+          1 - static_cast<double>(draw.Below(1 << 22) + 1) * 0x1p-32;
+      const long double quotient = product / pivot;
+      const __float128 q = exact_product / pivot;
+      const double quotient_error = static_cast<double>(quotient - q);
+      if (std::fabs(quotient_error) < 1.7 * unit) continue;
+      // The grid points of the quotient next to a midpoint of the double
+      // grid, and that midpoint.
+      const auto bits = static_cast<uint64_t>(std::ldexp(quotient, 63 - k));
+      const int from_midpoint = static_cast<int>(bits & 0x7FF) - 0x400;
+      if (from_midpoint < -1 || from_midpoint > 1) continue;
+      const long double midpoint = quotient - from_midpoint * 2 * unit;
+      // a - Q = -midpoint + offset rounds to -midpoint, erring against
+      // the quotient's error.
+      const double offset = std::copysign(0.875 * unit, quotient_error);
+      const double a = from_midpoint * 2 * unit + offset;
+      const long double d = static_cast<long double>(a) - quotient;
+      const __float128 y = static_cast<__float128>(a) - q;
+      const double error = static_cast<double>(d - y);
+      const double rounded = static_cast<double>(d);
+      if (d != -midpoint || std::fabs(error) < 2.6 * unit ||
+          (rounded > d) != (error > 0))
+        break;
+      const double sign = draw.Sign(1.0);
+      cases.push_back({sign * a, sign * b, factor, pivot});
+      break;
+    }
+  }
+  ExpectSameAsX87(updates(), cases);
 }
 
 // a - Q whose tail, rounded to 53 bits, would make a - Q a midpoint of the
@@ -349,8 +427,7 @@ TEST(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
 // rounds to the 64-bit P = 1 + 2^-11 -+ 2^(-11-k), and Q = P * 2^-53 lies
 // 2^(-64-k) from 2^-53 + 2^-64; a - Q then rounds to 64 bits next to the
 // midpoint a - 2^-53 of the double grid, on a side set by that tail.
-TEST(RowUpdateTest, StickyTails) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, StickyTails) {
   Operands draw(8);
   std::vector<Case> cases;
   for (int k = 43; k <= 52; ++k)
@@ -365,14 +442,13 @@ TEST(RowUpdateTest, StickyTails) {
                          std::ldexp(1 - tail, scale), 1 + 0x1p-11 + tail,
                          sign * 0x1p53});
       }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // Results at the overflow threshold: DBL_MAX + b rounds to infinity when
 // its 64-bit rounding reaches the midpoint 2^1024 - 2^970. The store must
 // overflow, and flag it, exactly when the x87 store does.
-TEST(RowUpdateTest, OverflowThreshold) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, OverflowThreshold) {
   std::vector<Case> cases;
   for (int k : {1, 5, 10, 11, 12, 13, 20, 53, 70})
     for (double direction : {1.0, -1.0})
@@ -404,13 +480,33 @@ TEST(RowUpdateTest, OverflowThreshold) {
     const double sign = draw.Sign(1.0);
     cases.push_back({sign * a, sign * b, factor, pivot});
   }
-  ExpectSameAsX87(cases);
+  // a - qh below the threshold and a - q beyond it, qh = RN(b RN(f RN(1/p)))
+  // being the quotient's high part: its low part, which the low part of
+  // f / p can make a few units of qh's last place, carries the result over,
+  // where a vector update computes both ends of its window as infinities.
+  for (int carried = 0; carried < 200;) {
+    // |f b| <= 2^1019 |p| for a pivot below 1 keeps b in the vector range.
+    const double pivot = draw.Typical(-4, -1);
+    const double factor = std::fabs(draw.Typical(-3, 3));
+    const double b = -std::ldexp(draw.Significand(), draw.Between(1016, 1017)) *
+                     std::fabs(pivot) / factor;
+    const double qh = b * (factor * (1.0 / pivot));
+    // The greatest a on its grid (2^971) with a + |qh| below the threshold.
+    const long double room = DBL_MAX + 0x1p970L - std::fabs(qh);
+    long double grid_points = std::floor(std::ldexp(room, -971));
+    if (std::ldexp(grid_points, 971) == room) grid_points -= 1;
+    const double a = static_cast<double>(std::ldexp(grid_points, 971));
+    if (!std::isinf(UpdatedElement(a, factor, b, pivot))) continue;
+    const double sign = draw.Sign(1.0);
+    cases.push_back({sign * a, sign * b, factor, pivot});
+    ++carried;
+  }
+  ExpectSameAsX87(updates(), cases);
 }
 
 // Tiny operands and subnormal results, near and below 2^-1022, and the
 // edges of the ranges the vector arithmetic handles itself.
-TEST(RowUpdateTest, SubnormalsAndRangeEdges) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, SubnormalsAndRangeEdges) {
   Operands draw(9);
   std::vector<Case> cases;
   for (int i = 0; i < 600; ++i) {
@@ -434,12 +530,11 @@ TEST(RowUpdateTest, SubnormalsAndRangeEdges) {
       cases.push_back({draw.Typical(), 1.0, near, 1.0 / 3});         // quotient
     }
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 // Zero elements and zero products: the signs of zero results.
-TEST(RowUpdateTest, Zeros) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, Zeros) {
   std::vector<Case> cases;
   for (double a : {0.0, -0.0, 1.5, -0x1p-1074})
     for (double b : {0.0, -0.0, 2.0})
@@ -447,36 +542,33 @@ TEST(RowUpdateTest, Zeros) {
         for (double pivot : {7.0, -7.0}) cases.push_back({a, b, factor, pivot});
   cases.push_back({2.0, 1.0, 2.0, 1.0});  // a - Q = +0
   cases.push_back({-2.0, -1.0, 2.0, 1.0});
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
+// Infinities and NaNs, which a block of steps carries on after an overflow
+// until it reports it: in the element, the pivot row and the factor, beside
+// ordinary, zero, tiny and huge operands. A NaN keeps its sign and payload.
 // Infinities and NaNs, as a block of steps carries them on after a store
 // has overflowed: elements, pivot row elements, factors and pivots. A NaN
 // keeps its sign and payload through the x87 difference, so every lane must
 // give the x87 bits, not merely some NaN.
-TEST(RowUpdateTest, InfinitiesAndNaNs) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, InfinitiesAndNaNs) {
   const double inf = __builtin_inf();
-  const double nan = std::bit_cast<double>(uint64_t{0x7FF8000000000000});
+  const double nan = std::bit_cast<double>(uint64_t{0x7FF8000000012345});
   const double negative_nan_payload =
       std::bit_cast<double>(uint64_t{0xFFF80000DEADBEEF});
-  const double specials[] = {inf, -inf, nan, negative_nan_payload};
-  Operands draw(18);
   std::vector<Case> cases;
-  for (double special : specials) {
-    for (int i = 0; i < 4; ++i) {
-      const double a = draw.Typical(), b = draw.Typical(),
-                   factor = draw.Typical(), pivot = draw.Typical();
-      cases.push_back({special, b, factor, pivot});
-      cases.push_back({special, 0.0, factor, pivot});
-      cases.push_back({a, special, factor, pivot});
-      cases.push_back({a, b, special, pivot});
-      cases.push_back({a, b, factor, special});
-      cases.push_back({special, b, factor, special});
-      cases.push_back({special, special, factor, pivot});
+  for (double special : {inf, -inf, nan, negative_nan_payload}) {
+    for (double other : {1.5, -0.0, 0x1p-1074, 0x1p1000, -3.0}) {
+      cases.push_back({special, other, 0.75, 3.0});
+      cases.push_back({other, special, 0.75, 3.0});
+      cases.push_back({special, special, 0.75, 3.0});
+      cases.push_back({other, other, special, 3.0});
+      cases.push_back({other, other, 0.75, special});
+      cases.push_back({special, other, 0.75, special});
     }
   }
-  ExpectSameAsX87(cases);
+  ExpectSameAsX87(updates(), cases);
 }
 
 using Rows = std::vector<std::vector<double>>;
@@ -486,7 +578,7 @@ using Rows = std::vector<std::vector<double>>;
 // the x87 update in blocks. The same outcome and the same overflow every
 // time; equal bits in every element where the elimination ran to its end
 // (an overflow leaves the matrix as far as its schedule got).
-void ExpectSameElimination(const Rows& rows) {
+void ExpectSameElimination(RowUpdate vector_update, const Rows& rows) {
   const int32_t n = static_cast<int32_t>(rows.size());
   const int32_t cols = static_cast<int32_t>(rows[0].size());
   struct Outcome {
@@ -513,9 +605,9 @@ void ExpectSameElimination(const Rows& rows) {
     RowUpdate update;
     int32_t block_steps;
   } schedules[] = {
-      {"vector, one step at a time", UpdateRowAvx512, 1},
-      {"vector, blocks of 3 steps", UpdateRowAvx512, 3},
-      {"vector, blocks of 32 steps", UpdateRowAvx512, 32},
+      {"vector, one step at a time", vector_update, 1},
+      {"vector, blocks of 3 steps", vector_update, 3},
+      {"vector, blocks of 32 steps", vector_update, 32},
       {"x87, blocks of 5 steps", UpdateRowX87, 5},
   };
   for (const auto& schedule : schedules) {
@@ -543,32 +635,33 @@ Rows Generate(int n, const std::function<double(int, int)>& element) {
   return rows;
 }
 
-TEST(RowUpdateTest, WholeEliminationsAgreeWithX87) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, WholeEliminationsAgreeWithX87) {
   for (int n : {1, 2, 7, 9, 33, 120}) {
     SCOPED_TRACE(testing::Message() << "n = " << n);
     Operands draw(100 + n);
     {
       SCOPED_TRACE("random");
       ExpectSameElimination(
-          Generate(n, [&](int, int) { return draw.Typical(); }));
+          updates()[0], Generate(n, [&](int, int) { return draw.Typical(); }));
     }
     {
       SCOPED_TRACE("Hilbert");
-      ExpectSameElimination(
-          Generate(n, [](int i, int j) { return 1.0 / (i + j + 1); }));
+      ExpectSameElimination(updates()[0], Generate(n, [](int i, int j) {
+                              return 1.0 / (i + j + 1);
+                            }));
     }
     {
       SCOPED_TRACE("wide exponents");
-      ExpectSameElimination(Generate(n, [&](int, int) {
-        return draw.Sign(
-            std::ldexp(draw.Significand(), draw.Between(-300, 300)));
-      }));
+      ExpectSameElimination(updates()[0], Generate(n, [&](int, int) {
+                              return draw.Sign(std::ldexp(
+                                  draw.Significand(), draw.Between(-300, 300)));
+                            }));
     }
     {
       SCOPED_TRACE("small integers");
-      ExpectSameElimination(
-          Generate(n, [&](int, int) { return double(draw.Between(-9, 9)); }));
+      ExpectSameElimination(updates()[0], Generate(n, [&](int, int) {
+                              return double(draw.Between(-9, 9));
+                            }));
     }
     {
       SCOPED_TRACE("rank deficient");
@@ -576,31 +669,32 @@ TEST(RowUpdateTest, WholeEliminationsAgreeWithX87) {
       Rows rows = Generate(n, [&](int, int) { return draw.Typical(); });
       for (int i = 0; i + 1 < n; i += 2)
         for (int j = 0; j < n; ++j) rows[i + 1][j] = 3 * rows[i][j];
-      ExpectSameElimination(rows);
+      ExpectSameElimination(updates()[0], rows);
     }
     {
       SCOPED_TRACE("extreme range");
-      ExpectSameElimination(Generate(n, [&](int, int) {
-        const int choice = draw.Between(0, 3);
-        const int exponent = choice == 0   ? draw.Between(-1074, -1000)
-                             : choice == 1 ? draw.Between(1000, 1023)
-                                           : draw.Between(-1022, 1023);
-        return draw.Sign(std::ldexp(draw.Significand(), exponent));
-      }));
+      ExpectSameElimination(
+          updates()[0], Generate(n, [&](int, int) {
+            const int choice = draw.Between(0, 3);
+            const int exponent = choice == 0   ? draw.Between(-1074, -1000)
+                                 : choice == 1 ? draw.Between(1000, 1023)
+                                               : draw.Between(-1022, 1023);
+            return draw.Sign(std::ldexp(draw.Significand(), exponent));
+          }));
     }
   }
 }
 
 // Large enough that every row spans many blocks; random entries, as the
 // benchmark uses.
-TEST(RowUpdateTest, LargeEliminationAgreesWithX87) {
-  SKIP_WITHOUT_AVX512();
+TEST_P(RowUpdateTest, LargeEliminationAgreesWithX87) {
   for (int n : {400, 1000}) {
     SCOPED_TRACE(testing::Message() << "n = " << n);
     Operands draw(n);
-    ExpectSameElimination(Generate(n, [&](int, int) {
-      return std::ldexp(static_cast<double>(draw.Next() >> 11), -52) - 1;
-    }));
+    ExpectSameElimination(
+        updates()[0], Generate(n, [&](int, int) {
+          return std::ldexp(static_cast<double>(draw.Next() >> 11), -52) - 1;
+        }));
   }
 }
 

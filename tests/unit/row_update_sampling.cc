@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/row_update.h"
-
 namespace row_update_sampling {
 namespace {
 
@@ -76,7 +74,8 @@ uint64_t BitsOf(double value) { return std::bit_cast<uint64_t>(value); }
 
 }  // namespace
 
-Outcome Compare(Spread spread, uint64_t seed, uint64_t elements) {
+Outcome Compare(const std::vector<RowUpdate>& updates, Spread spread,
+                uint64_t seed, uint64_t elements) {
   Draw draw(seed);
   Outcome outcome;
   // One spare element in front, so that rows start at every alignment.
@@ -93,12 +92,12 @@ Outcome Compare(Spread spread, uint64_t seed, uint64_t elements) {
           UpdatedElement(row[offset + j], factor, pivot_row[offset + j], pivot);
     }
     // Rows in turn with the pivot row surveyed (as Eliminate does) or not,
-    // and with the approximation or the exact method alone.
+    // and by each update.
     const PivotStep step =
         (count & 1) ? PivotStep(pivot, pivot_row.data() + offset, count)
                     : PivotStep(pivot);
     const std::vector<double> before(row);
-    ((count & 2) ? UpdateRowAvx512Exact : UpdateRowAvx512)(
+    updates[(count >> 1) % updates.size()](
         row.data() + offset, pivot_row.data() + offset, count, factor, step);
     for (int j = 0; j < count; ++j) {
       if (BitsOf(row[offset + j]) == BitsOf(expected[j])) continue;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/row_update.h"
 #include "tools/equation_file.h"
 
 namespace row_update_sampling {
@@ -31,7 +33,8 @@ class Operands {
   // A random significand times 2^exponent, the exponent in
   // [exponent_low, exponent_high], either sign.
   double Typical(int exponent_low = -8, int exponent_high = 8) {
-    return Sign(std::ldexp(Significand(), Between(exponent_low, exponent_high)));
+    return Sign(
+        std::ldexp(Significand(), Between(exponent_low, exponent_high)));
   }
 
  private:
@@ -58,10 +61,11 @@ struct Outcome {
   std::string first_mismatch;
 };
 
-// Updates rows of 1 to 64 elements, at every alignment, by the vector
-// update and by its exact method alone, until `elements` elements are done,
-// and compares each with the x87 expression.
-Outcome Compare(Spread spread, uint64_t seed, uint64_t elements);
+// Updates rows of 1 to 64 elements, at every alignment, by each of
+// `updates` in turn, until `elements` elements are done, and compares each
+// with the x87 expression.
+Outcome Compare(const std::vector<RowUpdate>& updates, Spread spread,
+                uint64_t seed, uint64_t elements);
 
 }  // namespace row_update_sampling
 

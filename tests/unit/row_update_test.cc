@@ -28,8 +28,40 @@ bool Avx512AskedDirectly() {
   return (xcr0_low & 0xE6) == 0xE6;
 }
 
-TEST(RowUpdateSelectionTest, Avx512UsableMatchesTheProcessor) {
+// The same for AVX2 and FMA, with XCR0 saving the SSE and AVX state.
+bool Avx2FmaAskedDirectly() {
+  unsigned eax, ebx, ecx, edx;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  const unsigned fma_and_osxsave = (1u << 12) | (1u << 27);
+  if ((ecx & fma_and_osxsave) != fma_and_osxsave) return false;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) ||
+      (ebx & (1u << 5)) == 0)
+    return false;
+  unsigned xcr0_low, xcr0_high;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  return (xcr0_low & 0x6) == 0x6;
+}
+
+TEST(RowUpdateSelectionTest, UsableMatchesTheProcessor) {
   EXPECT_EQ(Avx512Usable(), Avx512AskedDirectly());
+  EXPECT_EQ(Avx2FmaUsable(), Avx2FmaAskedDirectly());
+}
+
+// A build pinned to an update runs its suite on it, or fails here; without
+// a pin, the fastest the machine can run is taken.
+TEST(RowUpdateSelectionTest, TheChosenUpdateIsThePinnedOrTheFastest) {
+  const RowUpdateChoice pinned = PinnedRowUpdate();
+  if (pinned != RowUpdateChoice::kAuto) {
+    EXPECT_TRUE(Usable(pinned))
+        << "the build is pinned to a row update this machine cannot run "
+           "(CALC_MATRIX_ROW_UPDATE); the program takes the x87 loop";
+    EXPECT_EQ(ChosenRowUpdate(),
+              Usable(pinned) ? pinned : RowUpdateChoice::kX87);
+    return;
+  }
+  EXPECT_EQ(ChosenRowUpdate(), Avx512Usable()    ? RowUpdateChoice::kAvx512
+                               : Avx2FmaUsable() ? RowUpdateChoice::kAvx2
+                                                 : RowUpdateChoice::kX87);
 }
 
 // Random values in [-1, 1) with a spread of exponents, so that some
@@ -44,21 +76,26 @@ std::vector<double> RandomValues(equation_file::Random& random, size_t count) {
   return values;
 }
 
-// Rows of every length around the one where the update changes from the
-// x87 unit to the vector kernel: the same bits as the x87 loop.
+// Rows of every length around the one where each vector update takes over
+// from the x87 unit: the same bits as the x87 loop.
 TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
-  if (!Avx512Usable()) GTEST_SKIP() << "AVX-512F/DQ not usable here";
-  equation_file::Random random(7);
-  for (int32_t count = 1; count <= 80; ++count) {
-    const std::vector<double> pivot_row = RandomValues(random, count);
-    const std::vector<double> start = RandomValues(random, count);
-    for (double pivot : {0.7, 1.0 / 7, -3e5}) {
-      const PivotStep step(pivot, pivot_row.data(), count);
-      std::vector<double> expected = start, row = start;
-      UpdateRowX87(expected.data(), pivot_row.data(), count, -0.3, step);
-      UpdateRowByLength(row.data(), pivot_row.data(), count, -0.3, step);
-      ASSERT_EQ(std::memcmp(expected.data(), row.data(), count * 8), 0)
-          << "count " << count << ", pivot " << pivot;
+  for (RowUpdateChoice choice :
+       {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2}) {
+    if (!Usable(choice)) continue;
+    const RowUpdate update = RowUpdateFor(choice);
+    equation_file::Random random(7);
+    for (int32_t count = 1; count <= 80; ++count) {
+      const std::vector<double> pivot_row = RandomValues(random, count);
+      const std::vector<double> start = RandomValues(random, count);
+      for (double pivot : {0.7, 1.0 / 7, -3e5}) {
+        const PivotStep step(pivot, pivot_row.data(), count);
+        std::vector<double> expected = start, row = start;
+        UpdateRowX87(expected.data(), pivot_row.data(), count, -0.3, step);
+        update(row.data(), pivot_row.data(), count, -0.3, step);
+        ASSERT_EQ(std::memcmp(expected.data(), row.data(), count * 8), 0)
+            << "choice " << static_cast<int>(choice) << ", count " << count
+            << ", pivot " << pivot;
+      }
     }
   }
 }
@@ -68,7 +105,7 @@ TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
 // x87 loop: every bit equal.
 TEST(RowUpdateSelectionTest, EliminationsAcrossTheLengthMatchX87) {
   equation_file::Random random(11);
-  for (int32_t n : {30, 31, 32, 33, 34, 64}) {
+  for (int32_t n : {14, 15, 16, 17, 18, 30, 31, 32, 33, 34, 64}) {
     const std::vector<double> values =
         RandomValues(random, static_cast<size_t>(n) * (n + 1));
     TMatrix expected(n, n + 1), matrix(n, n + 1);
@@ -79,8 +116,7 @@ TEST(RowUpdateSelectionTest, EliminationsAcrossTheLengthMatchX87) {
     ASSERT_TRUE(EliminateWith(expected, UpdateRowX87, 1));
     ASSERT_TRUE(Eliminate(matrix));
     for (int32_t i = 0; i < n; ++i)
-      ASSERT_EQ(std::memcmp(expected.FData[i], matrix.FData[i], (n + 1) * 8),
-                0)
+      ASSERT_EQ(std::memcmp(expected.FData[i], matrix.FData[i], (n + 1) * 8), 0)
           << "n = " << n << ", row " << i;
   }
 }

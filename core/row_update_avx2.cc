@@ -1,0 +1,181 @@
+// The row update in AVX2 and FMA double arithmetic, four elements at a
+// time, bit for bit equal to the x87 expression in row_update.h.
+//
+// Notation: RN rounds to double (nearest-even), RN64 to a 64-bit
+// significand. For an element a = row[j], b = pivot_row[j], factor f and
+// pivot p the x87 unit computes
+//   P = RN64(f * b),  Q = RN64(P / p),  D = RN64(a - Q),  result = RN(D).
+// Each lane is rounded from an approximation y of Y = a - q, q = f b / p,
+// and is settled when that rounding is certified to be RN(D); the lanes
+// left take the x87 expression itself, in place, so that every overflow is
+// stored and flagged by the x87 unit exactly as by the plain loop. There is
+// no exact emulation here: without rounding modes carried in the
+// instruction it would need the rounding mode switched per block, and the
+// lanes left are too few to pay for it.
+//
+// Approximation. With -(gh + gl) the row's -f / p to 2^-100 (VectorRow),
+// -(qh + ql) = b (-gh) + b (-gl) is q to 2^-99: qh = RN(b gh) and
+// qe = b gh - qh exactly by FMA, ql = RN(b gl + qe). (s, t) is the exact
+// sum of a and -qh by the six operations of Knuth's two-sum, which need no
+// order of magnitudes, and y = s + RN(t - ql) lies within 2^-98 M of Y,
+// M = max(|a|, |q|).
+//
+// Window. Each RN64 is off by at most 2^-64 of the value it rounds, so D
+// lies within 2^-64 (2 |q| + |Y|) (1 + 2^-60) of Y: P / p is off q by
+// 2^-64 |q|, Q off P / p by 2^-64 |P / p|, D off a - Q by 2^-64 |a - Q|.
+// With m = max(|qh|, |s|): |q| <= |qh| (1 + 2^-50), |Y| <= |s| + |t| +
+// |ql| + 2^-98 M <= |s| + 2^-49 m and M <= 3.01 m, so D and Y both lie
+// within 3.0001 * 2^-64 m of y. The window W = 3.125 * 2^-64 m exceeds
+// that, and the roundings of RN(t - ql) -+ W (one fused operation each)
+// move the ends by less than 2^-101 m. Rounding to double is monotonic:
+// if the ends y - W and y + W, each rounded once as s plus the rounded
+// low part, give the same double, D gives it too, and that is the x87
+// result. A zero, a subnormal or a power of two needs no special case.
+//
+// Ranges. A lane is certified only when its b is safe (nonzero, |f b|
+// within the step's [least_product, greatest_product], see VectorRow, so
+// that |qh| lies in [2^-900, 2^1020), qe is exact, ql normal and
+// m >= 2^-901 keeps W normal) and its two ends are finite and equal, both
+// tested at once as (above - below) == 0: an infinite or NaN end makes the
+// difference a NaN or infinite. The ends are finite only when s is, and s
+// only when a is. Then no operation of the two-sum overflows, and it is
+// exact as assumed: s - a lies within |qh| + 2^-53 |s| < 2^1021 of zero,
+// and s less its rounding within 2^968 of a, less than half the spacing of
+// the largest binade. And RN(D), the double both finite ends round to, is
+// finite: the x87 store overflows only where no lane is certified. So an
+// infinite or NaN a never passes. Nor does a NaN or infinite b: |b| is
+// tested on its bits, which order as the magnitudes of nonnegative doubles
+// do, and a NaN's or an infinity's exceed those of every finite bound. The
+// x87 unit takes whole rows whose pivot or factor lies outside the ranges
+// of VectorRow. An end is never -0: it is RN(s + e), which is -0 only when
+// s is, and s = RN(a - qh) is -0 only when both are zeros, while qh is
+// not; so ends of equal value are the same double.
+//
+// Zero b. P and Q are zeros, -qh is the zero of the sign of -Q (gh has the
+// sign of f / p and is nonzero), and s = RN(a + (-qh)) is the x87 a - Q
+// exactly, a double the store leaves as it is: a, or a signed zero by the
+// same rule, or a's NaN made quiet, as the x87 unit makes it. Those lanes
+// take s.
+//
+// Arithmetic mode. The vector operations round as MXCSR says, and the
+// program keeps MXCSR in its start-up mode (runtime/fpu_mode.h): round to
+// nearest, no flush to zero, denormal operands as they are, every
+// exception masked. The flags the operations set are never read: a SIMD
+// floating-point trap needs an unmasked exception. The build forbids the
+// contraction and reassociation of floating-point operations, so each
+// intrinsic is the one instruction it names.
+#include <immintrin.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "core/row_update.h"
+#include "core/vector_row.h"
+
+#define CALC_MATRIX_AVX2 __attribute__((target("avx2,fma")))
+
+namespace {
+
+// What one row's update shares among its blocks.
+struct RowConstants {
+  __m256d minus_ratio_high, minus_ratio_low;
+  // The bits of the least and the greatest safe magnitude of b.
+  __m256i b_low, b_high;
+};
+
+CALC_MATRIX_AVX2 inline __m256i Bits(__m256d x) {
+  return _mm256_castpd_si256(x);
+}
+
+// The approximation's result, and in `settled` one bit per lane (lane i at
+// bit i) for the lanes proven to give the x87 result. With kEveryBSafe,
+// every b is known to be safe.
+template <bool kEveryBSafe>
+CALC_MATRIX_AVX2 inline __m256d Approximation(__m256d a, __m256d b,
+                                              const RowConstants& row,
+                                              int& settled) {
+  const __m256d minus_qh = _mm256_mul_pd(b, row.minus_ratio_high);
+  const __m256d minus_qe = _mm256_fmsub_pd(b, row.minus_ratio_high, minus_qh);
+  const __m256d minus_ql = _mm256_fmadd_pd(b, row.minus_ratio_low, minus_qe);
+  const __m256d s = _mm256_add_pd(a, minus_qh);
+  const __m256d qh_part = _mm256_sub_pd(s, a);
+  const __m256d a_part = _mm256_sub_pd(s, qh_part);
+  const __m256d t =
+      _mm256_add_pd(_mm256_sub_pd(a, a_part), _mm256_sub_pd(minus_qh, qh_part));
+  const __m256d y_low = _mm256_add_pd(t, minus_ql);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d m = _mm256_max_pd(_mm256_andnot_pd(sign, minus_qh),
+                                  _mm256_andnot_pd(sign, s));
+  const __m256d window = _mm256_set1_pd(0x1.9p-63);
+  const __m256d below = _mm256_add_pd(s, _mm256_fnmadd_pd(m, window, y_low));
+  const __m256d above = _mm256_add_pd(s, _mm256_fmadd_pd(m, window, y_low));
+  __m256i ok = Bits(_mm256_cmp_pd(_mm256_sub_pd(above, below),
+                                  _mm256_setzero_pd(), _CMP_EQ_OQ));
+  if constexpr (kEveryBSafe) {
+    settled = _mm256_movemask_pd(_mm256_castsi256_pd(ok));
+    return below;
+  }
+  const __m256i b_magnitude = Bits(_mm256_andnot_pd(sign, b));
+  const __m256i unsafe_b =
+      _mm256_or_si256(_mm256_cmpgt_epi64(row.b_low, b_magnitude),
+                      _mm256_cmpgt_epi64(b_magnitude, row.b_high));
+  const __m256d zero_b = _mm256_cmp_pd(b, _mm256_setzero_pd(), _CMP_EQ_OQ);
+  ok = _mm256_or_si256(_mm256_andnot_si256(unsafe_b, ok), Bits(zero_b));
+  settled = _mm256_movemask_pd(_mm256_castsi256_pd(ok));
+  return _mm256_blendv_pd(below, s, zero_b);
+}
+
+// Updates the row four elements at a time; the lanes a block leaves, and
+// the last count % 4 elements, take the x87 expression.
+template <bool kEveryBSafe>
+CALC_MATRIX_AVX2 void UpdateBlocks(double* row, const double* pivot_row,
+                                   int32_t count, double factor,
+                                   const PivotStep& step,
+                                   const RowConstants& constants) {
+  const long double x87_factor = factor;
+  const long double x87_pivot = step.pivot;
+  int32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const __m256d a = _mm256_loadu_pd(row + j);
+    const __m256d b = _mm256_loadu_pd(pivot_row + j);
+    int settled;
+    _mm256_storeu_pd(row + j,
+                     Approximation<kEveryBSafe>(a, b, constants, settled));
+    if (settled != 0xF) [[unlikely]] {
+      // From the elements as they were, still in `a`.
+      alignas(32) double elements[4];
+      _mm256_store_pd(elements, a);
+      for (unsigned left = ~settled & 0xF; left != 0; left &= left - 1) {
+        const int i = __builtin_ctz(left);
+        row[j + i] = UpdatedElement(elements[i], x87_factor, pivot_row[j + i],
+                                    x87_pivot);
+      }
+    }
+  }
+  for (; j < count; ++j)
+    row[j] = UpdatedElement(row[j], x87_factor, pivot_row[j], x87_pivot);
+}
+
+}  // namespace
+
+CALC_MATRIX_AVX2 void UpdateRowAvx2(double* row, const double* pivot_row,
+                                    int32_t count, double factor,
+                                    const PivotStep& step) {
+  const VectorRow vector_row(factor, step);
+  if (!vector_row.vector || !vector_row.approximate) {
+    UpdateRowX87(row, pivot_row, count, factor, step);
+    return;
+  }
+  RowConstants constants;
+  constants.minus_ratio_high = _mm256_set1_pd(vector_row.minus_ratio_high);
+  constants.minus_ratio_low = _mm256_set1_pd(vector_row.minus_ratio_low);
+  if (vector_row.every_b_safe) {
+    UpdateBlocks<true>(row, pivot_row, count, factor, step, constants);
+    return;
+  }
+  constants.b_low =
+      _mm256_set1_epi64x(std::bit_cast<int64_t>(vector_row.b_low));
+  constants.b_high =
+      _mm256_set1_epi64x(std::bit_cast<int64_t>(vector_row.b_high));
+  UpdateBlocks<false>(row, pivot_row, count, factor, step, constants);
+}

@@ -1,0 +1,31 @@
+#include "core/vector_row.h"
+
+#include <cfloat>
+#include <cmath>
+
+VectorRow::VectorRow(double factor, const PivotStep& step) {
+  const double factor_magnitude = std::fabs(factor);
+  vector = step.vector_pivot && factor_magnitude <= DBL_MAX;
+  if (!vector) return;
+  const double ratio = factor * step.reciprocal;
+  minus_ratio_high = -ratio;
+  minus_ratio_low = -(std::fma(-ratio, step.pivot, factor) * step.reciprocal);
+  approximate = factor_magnitude >= 0x1p-900 && factor_magnitude < 0x1p1000 &&
+                std::fabs(ratio) >= 0x1p-960 && std::fabs(ratio) <= 0x1p960;
+  // The bounds leave a factor of two for the roundings of the products and
+  // quotients and of the tests themselves. When every b of the pivot row is
+  // nonzero and its extremes pass (each product below rounded once, 2^-53
+  // relative; an underflow or a zero factor fails the first test, an
+  // overflow the second), no b needs testing.
+  every_b_safe =
+      !step.has_zero &&
+      step.least_magnitude * factor_magnitude >= step.least_product &&
+      step.greatest_magnitude * factor_magnitude <= step.greatest_product;
+  if (every_b_safe) return;
+  // Otherwise each b is tested against the same bounds divided by |f|. A
+  // zero factor leaves no b, an infinite bound none beyond it; a low bound
+  // that underflows to zero is below every nonzero b anyway.
+  const double inverse_factor = 1.0 / factor_magnitude;
+  b_low = std::fmax(step.least_product * inverse_factor, 0x1p-1074);
+  b_high = std::fmin(DBL_MAX, step.greatest_product * inverse_factor);
+}

@@ -1,0 +1,32 @@
+// What both vector row updates derive from a row's factor and its pivot
+// step before its first element: whether the vector arithmetic may take the
+// row at all, the ratio its certified approximation starts from, and which
+// elements of the pivot row keep the products and quotients in the ranges
+// where that arithmetic is proven (see core/row_update_avx512.cc).
+#ifndef CALC_MATRIX_CORE_VECTOR_ROW_H_
+#define CALC_MATRIX_CORE_VECTOR_ROW_H_
+
+#include "core/row_update.h"
+
+struct VectorRow {
+  VectorRow(double factor, const PivotStep& step);
+
+  // False when the x87 loop takes the whole row: a pivot outside
+  // [2^-1000, 2^1000) (step.vector_pivot), an infinite or NaN factor.
+  bool vector = false;
+  // Whether the certified approximation applies: |factor| in
+  // [2^-900, 2^1000) and |factor / pivot| in [2^-960, 2^960].
+  bool approximate = false;
+  // -(high + low) = -factor / pivot to about 2^-100: high = RN(f r) is
+  // f / p to 2^-51, low = RN(RN(f - high p) r) the rest (for |f| >= 2^-900
+  // the remainder has no underflow, and low stays normal).
+  double minus_ratio_high = 0, minus_ratio_low = 0;
+  // Whether every b of the surveyed pivot row is nonzero and keeps |f b|
+  // within [step.least_product, step.greatest_product].
+  bool every_b_safe = false;
+  // Otherwise the magnitudes of b that do: [b_low, b_high], b_low above
+  // zero, both finite; left at zero when every b is safe.
+  double b_low = 0, b_high = 0;
+};
+
+#endif  // CALC_MATRIX_CORE_VECTOR_ROW_H_
