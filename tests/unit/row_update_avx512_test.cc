@@ -1,4 +1,5 @@
 #include "core/row_update.h"
+#include "core/row_update_internal.h"
 
 #include <gtest/gtest.h>
 
