@@ -90,7 +90,8 @@ int64_t vector_elements = 0;
 void CountVectorElements(double* row, const double* pivot_row, int32_t count,
                          double factor, const PivotStep& step) {
   if (count >= 32) vector_elements += count;
-  RowUpdateFor(RowUpdateChoice::kAvx512)(row, pivot_row, count, factor, step);
+  static const RowUpdate avx512 = RowUpdateFor(RowUpdateChoice::kAvx512);
+  avx512(row, pivot_row, count, factor, step);
 }
 
 // Eliminate against the same elimination with the row update as it stood

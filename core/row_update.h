@@ -64,12 +64,6 @@ void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
 void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
                      double factor, const PivotStep& step);
 
-// UpdateRowAvx512 with every element by the exact method, none from the
-// certified approximation: the same bits, slower; lets the tests drive the
-// exact method on every element.
-void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
-                          double factor, const PivotStep& step);
-
 // Four elements at a time with AVX2 and FMA double arithmetic, the
 // elements its certified approximation does not settle by UpdatedElement.
 // Callable only where Avx2FmaUsable() holds.

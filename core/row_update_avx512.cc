@@ -81,6 +81,7 @@
 #include <cstdint>
 
 #include "core/row_update.h"
+#include "core/row_update_internal.h"
 #include "core/vector_row.h"
 
 // GCC 12's headers build the rounding variants on an undefined register

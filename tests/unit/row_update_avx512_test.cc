@@ -1,3 +1,6 @@
+#include "core/row_update.h"
+#include "core/row_update_internal.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,7 +15,6 @@
 #include <vector>
 
 #include "core/Matrix.h"
-#include "core/row_update.h"
 #include "runtime/errors.h"
 #include "runtime/fpu_mode.h"
 #include "tests/unit/row_update_sampling.h"
@@ -544,34 +546,27 @@ TEST_P(RowUpdateTest, Zeros) {
   ExpectSameAsX87(updates(), cases);
 }
 
+// Infinities and NaNs, which a block of steps carries on after an overflow
+// until it reports it: in the element, the pivot row and the factor, beside
+// ordinary, zero, tiny and huge operands. A NaN keeps its sign and payload.
 // Infinities and NaNs, as a block of steps carries them on after a store
 // has overflowed: elements, pivot row elements, factors and pivots. A NaN
 // keeps its sign and payload through the x87 difference, so every lane must
 // give the x87 bits, not merely some NaN.
 TEST_P(RowUpdateTest, InfinitiesAndNaNs) {
   const double inf = __builtin_inf();
-  const double nan = std::bit_cast<double>(uint64_t{0x7FF8000000000000});
+  const double nan = std::bit_cast<double>(uint64_t{0x7FF8000000012345});
   const double negative_nan_payload =
       std::bit_cast<double>(uint64_t{0xFFF80000DEADBEEF});
-  const double specials[] = {inf, -inf, nan, negative_nan_payload};
-  Operands draw(18);
   std::vector<Case> cases;
-  for (double special : specials) {
-    for (int i = 0; i < 4; ++i) {
-      const double a = draw.Typical(), b = draw.Typical(),
-                   factor = draw.Typical(), pivot = draw.Typical();
-      cases.push_back({special, b, factor, pivot});
-      cases.push_back({special, 0.0, factor, pivot});
-      cases.push_back({a, special, factor, pivot});
-      cases.push_back({a, b, special, pivot});
-      cases.push_back({a, b, factor, special});
-      cases.push_back({special, b, factor, special});
-      cases.push_back({special, special, factor, pivot});
-    }
-    // Beside zero, subnormal and huge operands.
-    for (double other : {-0.0, 0x1p-1074, 0x1p1000}) {
+  for (double special : {inf, -inf, nan, negative_nan_payload}) {
+    for (double other : {1.5, -0.0, 0x1p-1074, 0x1p1000, -3.0}) {
       cases.push_back({special, other, 0.75, 3.0});
       cases.push_back({other, special, 0.75, 3.0});
+      cases.push_back({special, special, 0.75, 3.0});
+      cases.push_back({other, other, special, 3.0});
+      cases.push_back({other, other, 0.75, special});
+      cases.push_back({special, other, 0.75, special});
     }
   }
   ExpectSameAsX87(updates(), cases);

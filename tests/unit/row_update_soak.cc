@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/row_update.h"
+#include "core/row_update_internal.h"
 #include "runtime/fpu_mode.h"
 #include "tests/unit/row_update_sampling.h"
 
