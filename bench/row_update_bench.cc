@@ -15,52 +15,71 @@
 
 namespace {
 
+// Sixteen rows and a pivot row of n elements in [-1, 1), as in the
+// elimination benchmarks; each pass updates every row once, with the
+// factors' signs alternating from pass to pass so that the rows keep their
+// magnitudes.
+class KernelRows {
+ public:
+  static constexpr int kRows = 16;
+
+  explicit KernelRows(int n)
+      : n_(n), passes_(200000 / n), rows_(kRows, std::vector<double>(n)) {
+    equation_file::Random random(7);
+    auto draw = [&] {
+      return std::ldexp(static_cast<double>(random.Next() >> 11), -52) - 1;
+    };
+    for (auto& row : rows_)
+      for (double& value : row) value = draw();
+    pivot_row_.resize(n);
+    for (double& value : pivot_row_) value = draw();
+    factors_.resize(kRows);
+    for (double& value : factors_) value = draw();
+    pivot_ = 0.75 + draw() / 4;
+  }
+
+  // Elements updated by one Run.
+  double Elements() const { return static_cast<double>(passes_) * kRows * n_; }
+
+  // The passes by `update`, timed.
+  double Run(RowUpdate update) {
+    const PivotStep step(pivot_, pivot_row_.data(), n_);
+    const double start = bench::Now();
+    for (int pass = 0; pass < passes_; ++pass)
+      for (int r = 0; r < kRows; ++r)
+        update(rows_[r].data(), pivot_row_.data(), n_,
+               pass % 2 == 0 ? factors_[r] : -factors_[r], step);
+    return bench::Now() - start;
+  }
+
+ private:
+  int n_;
+  int passes_;
+  std::vector<std::vector<double>> rows_;
+  std::vector<double> pivot_row_, factors_;
+  double pivot_;
+};
+
 void BM_RowUpdateKernel(benchmark::State& state) {
   if (!Avx512Usable()) {
     state.SkipWithError("AVX-512F/DQ not usable here");
     return;
   }
-  const int n = static_cast<int>(state.range(0));
-  // Sixteen rows and a pivot row with elements in [-1, 1), as in the
-  // elimination benchmarks; each pass updates every row once, with the
-  // factors' signs alternating from pass to pass so that the rows keep
-  // their magnitudes.
-  constexpr int kRows = 16;
-  const int kPasses = 200000 / n;
-  equation_file::Random random(7);
-  auto draw = [&] {
-    return std::ldexp(static_cast<double>(random.Next() >> 11), -52) - 1;
-  };
-  std::vector<std::vector<double>> rows(kRows, std::vector<double>(n));
-  for (auto& row : rows)
-    for (double& value : row) value = draw();
-  std::vector<double> pivot_row(n), factors(kRows);
-  for (double& value : pivot_row) value = draw();
-  for (double& value : factors) value = draw();
-  const PivotStep step(0.75 + draw() / 4, pivot_row.data(), n);
-
-  auto run = [&](RowUpdate update) {
-    const double start = bench::Now();
-    for (int pass = 0; pass < kPasses; ++pass)
-      for (int r = 0; r < kRows; ++r)
-        update(rows[r].data(), pivot_row.data(), n,
-               pass % 2 == 0 ? factors[r] : -factors[r], step);
-    return bench::Now() - start;
-  };
+  KernelRows rows(static_cast<int>(state.range(0)));
   // The machine may be shared, and its load changes from one moment to the
   // next: each iteration takes the peak and both updates back to back, and
   // its fractions are of that iteration's peak.
-  const double ops = static_cast<double>(kPasses) * kRows * n / 8;
+  const double ops = rows.Elements() / 8;
   std::vector<double> peaks, fractions, before_fractions, ratios;
   for (auto _ : state) {
     const double peak = bench::PeakVectorOpsPerSecond(1 << 18);
     double after, before;
     if (peaks.size() % 2 == 0) {
-      after = run(UpdateRowAvx512);
-      before = run(bench::UpdateRowAvx512Before);
+      after = rows.Run(UpdateRowAvx512);
+      before = rows.Run(bench::UpdateRowAvx512Before);
     } else {
-      before = run(bench::UpdateRowAvx512Before);
-      after = run(UpdateRowAvx512);
+      before = rows.Run(bench::UpdateRowAvx512Before);
+      after = rows.Run(UpdateRowAvx512);
     }
     state.SetIterationTime(after);
     peaks.push_back(peak);
@@ -75,14 +94,40 @@ void BM_RowUpdateKernel(benchmark::State& state) {
   state.counters["ratio"] = bench::Median(ratios);
 }
 
-BENCHMARK(BM_RowUpdateKernel)
-    ->ArgName("n")
-    ->Arg(100)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Iterations(200)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// The AVX2 row update on the same rows, against the peak rate of 256-bit
+// operations taken in the same iterations.
+void BM_Avx2RowUpdateKernel(benchmark::State& state) {
+  if (!Avx2FmaUsable()) {
+    state.SkipWithError("AVX2 and FMA not usable here");
+    return;
+  }
+  KernelRows rows(static_cast<int>(state.range(0)));
+  const double ops = rows.Elements() / 4 * bench::kAvx2RowUpdateOpsPerBlock;
+  std::vector<double> peaks, fractions;
+  for (auto _ : state) {
+    const double peak = bench::PeakVectorOpsPerSecond256(1 << 18);
+    const double elapsed = rows.Run(UpdateRowAvx2);
+    state.SetIterationTime(elapsed);
+    peaks.push_back(peak);
+    fractions.push_back(ops / elapsed / peak);
+  }
+  state.counters["peak_Gops"] = bench::Median(peaks) * 1e-9;
+  state.counters["fraction"] = bench::Median(fractions);
+}
+
+// Rows of 100 to 1000 elements, 200 iterations each.
+void KernelRowLengths(benchmark::internal::Benchmark* registered) {
+  registered->ArgName("n")
+      ->Arg(100)
+      ->Arg(250)
+      ->Arg(500)
+      ->Arg(1000)
+      ->Iterations(200)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_RowUpdateKernel)->Apply(KernelRowLengths);
+BENCHMARK(BM_Avx2RowUpdateKernel)->Apply(KernelRowLengths);
 
 }  // namespace

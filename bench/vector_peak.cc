@@ -45,4 +45,37 @@ __attribute__((target("avx512f"))) double PeakVectorOpsPerSecond(
   return 16.0 * static_cast<double>(turns) / elapsed;
 }
 
+__attribute__((target("avx2,fma"))) double PeakVectorOpsPerSecond256(
+    int64_t turns) {
+  // Six chains of each kind and the three constants fill the sixteen
+  // registers; six in flight at a latency of four cycles keep one and a
+  // half pipes busy per kind.
+  const __m256d scale = _mm256_set1_pd(0.75);
+  const __m256d offset = _mm256_set1_pd(0.25);
+  const __m256d increment = _mm256_set1_pd(0x1p-40);
+#define CALC_MATRIX_CHAINS(X) X(0) X(1) X(2) X(3) X(4) X(5)
+#define CALC_MATRIX_START(i)                  \
+  __m256d fused##i = _mm256_set1_pd(1.0 + i); \
+  __m256d added##i = _mm256_set1_pd(2.0 + i);
+#define CALC_MATRIX_TURN(i)                            \
+  fused##i = _mm256_fmadd_pd(fused##i, scale, offset); \
+  added##i = _mm256_add_pd(added##i, increment);
+#define CALC_MATRIX_SUM(i) \
+  sum = _mm256_add_pd(sum, _mm256_add_pd(fused##i, added##i));
+  CALC_MATRIX_CHAINS(CALC_MATRIX_START)
+  const double start = Now();
+  for (int64_t turn = 0; turn < turns; ++turn) {
+    CALC_MATRIX_CHAINS(CALC_MATRIX_TURN)
+  }
+  const double elapsed = Now() - start;
+  __m256d sum = _mm256_setzero_pd();
+  CALC_MATRIX_CHAINS(CALC_MATRIX_SUM)
+#undef CALC_MATRIX_SUM
+#undef CALC_MATRIX_TURN
+#undef CALC_MATRIX_START
+#undef CALC_MATRIX_CHAINS
+  benchmark::DoNotOptimize(sum);
+  return 12.0 * static_cast<double>(turns) / elapsed;
+}
+
 }  // namespace bench
