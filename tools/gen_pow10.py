@@ -61,6 +61,7 @@ def main():
         "// to even, computed with exact integer arithmetic. Powers up to 1e27",
         "// are exact.",
         "",
+        "// clang-format off",
         table("kPow10Units", range(32), "10^k for k = 0 .. 31."),
         "",
         table("kPow10ThirtyTwos", [32 * i for i in range(16)],
