@@ -9,8 +9,8 @@ long double ScaleByPowerOfTen(long double v, int k) {
   if (k > -32 && k < 32) return ScaleBySmallPowerOfTen(v, k);
   if (k <= -5120) return 0.0L;
   // m = |k| computed without overflow for INT_MIN (already excluded above).
-  const unsigned m = k > 0 ? static_cast<unsigned>(k)
-                           : 0u - static_cast<unsigned>(k);
+  const unsigned m =
+      k > 0 ? static_cast<unsigned>(k) : 0u - static_cast<unsigned>(k);
   const unsigned units = m % 32;
   const unsigned thirty_twos = (m / 32) % 16;
   unsigned five_twelves = m / 512;

@@ -1,7 +1,8 @@
 #include "app/decimal_separator.h"
-#include "app/decimal_separator_internal.h"
 
 #include <clocale>
+
+#include "app/decimal_separator_internal.h"
 
 char decimal_separator_internal::g_separator = '.';
 

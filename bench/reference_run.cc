@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < n; ++i) rows[i] = system.row(i);
   if (!bench::ReferenceEliminate(rows.data(), n, n + 1)) return 1;
   for (int i = 0; i < n; ++i) {
-    const double value = static_cast<double>(
-        static_cast<long double>(rows[i][n]) / rows[i][i]);
+    const double value =
+        static_cast<double>(static_cast<long double>(rows[i][n]) / rows[i][i]);
     std::printf("%.15g\n", value);
   }
   return 0;

@@ -45,8 +45,13 @@ void BM_WholeRun(benchmark::State& state) {
     return;
   }
   const bench::PairedTimes times = bench::TimePaired(
-      state, [&] { return bench::RunChild({kCalcMatrix, path}); },
-      [&] { return bench::RunChild({kPrintFile, path}); });
+      state,
+      [&] {
+        return bench::RunChild({kCalcMatrix, path});
+      },
+      [&] {
+        return bench::RunChild({kPrintFile, path});
+      });
   state.counters["median_ms"] = bench::Median(times.program) * 1e3;
   state.counters["print_file_ms"] = bench::Median(times.reference) * 1e3;
   state.counters["ratio"] = bench::Median(times.ratios);

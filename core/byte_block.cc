@@ -30,8 +30,7 @@ ByteBlock::ByteBlock(ByteBlock&& other) noexcept
       size_(std::exchange(other.size_, 0)),
       on_heap_(std::exchange(other.on_heap_, false)) {}
 
-ByteBlock& ByteBlock::operator=(
-    ByteBlock&& other) noexcept {
+ByteBlock& ByteBlock::operator=(ByteBlock&& other) noexcept {
   if (this != &other) {
     Release();
     data_ = std::exchange(other.data_, nullptr);
@@ -60,8 +59,8 @@ bool ByteBlock::Map(std::size_t bytes) {
   if (bytes == 0) return true;
   if (bytes < kSmallBlockBytes) {
     // aligned_alloc wants a multiple of the alignment.
-    const std::size_t rounded = (bytes + kSmallBlockAlignment - 1) &
-                                ~(kSmallBlockAlignment - 1);
+    const std::size_t rounded =
+        (bytes + kSmallBlockAlignment - 1) & ~(kSmallBlockAlignment - 1);
     void* block = std::aligned_alloc(kSmallBlockAlignment, rounded);
     if (block == nullptr) return false;
     std::memset(block, 0, rounded);

@@ -33,10 +33,9 @@ bool LocaleCharsetConverter::Convert(std::u16string_view text,
     size_t out_left = out.size() - used;
     // With the input used up, one more call writes the sequence that returns
     // a stateful character set to its initial state.
-    size_t result =
-        in_left == 0
-            ? iconv(handle_, nullptr, nullptr, &out_ptr, &out_left)
-            : iconv(handle_, &in, &in_left, &out_ptr, &out_left);
+    size_t result = in_left == 0
+                        ? iconv(handle_, nullptr, nullptr, &out_ptr, &out_left)
+                        : iconv(handle_, &in, &in_left, &out_ptr, &out_left);
     used = out_ptr - out.data();
     if (result != static_cast<size_t>(-1)) {
       flushed = in_left == 0 && in == nullptr;

@@ -48,10 +48,10 @@ class EExternal : public Exception {
   int signal_number_;
 };
 
-#define CALC_ERROR_CLASS(Name, Base)                          \
-  class Name : public Base {                                  \
-   public:                                                    \
-    using Base::Base;                                         \
+#define CALC_ERROR_CLASS(Name, Base)                         \
+  class Name : public Base {                                 \
+   public:                                                   \
+    using Base::Base;                                        \
     const char* ClassName() const override { return #Name; } \
   }
 

@@ -18,9 +18,9 @@ std::string FormatFailureReport(const Exception& error);
 // signal when it came from one, otherwise with exit status 1. Signals from
 // outside are no longer honoured from its start, but for one: SIGINT or
 // SIGQUIT once more than one interrupt (counting the one the error came
-// from) has come ends the process at once with exit status 1. When the report cannot be
-// made, the last-resort line for number 217 at the error's address ends the
-// process instead.
+// from) has come ends the process at once with exit status 1. When the report
+// cannot be made, the last-resort line for number 217 at the error's address
+// ends the process instead.
 [[noreturn]] void ReportUncaughtError(const Exception& error);
 
 #endif  // CALC_MATRIX_RUNTIME_FAILURE_REPORT_H_

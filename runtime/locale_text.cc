@@ -11,8 +11,7 @@
 
 std::string LocaleText(std::u16string_view text) {
   std::string out;
-  if (!ConvertToLocaleCharset(text, out))
-    RaiseCodesetConversion();
+  if (!ConvertToLocaleCharset(text, out)) RaiseCodesetConversion();
   return out;
 }
 

@@ -1,12 +1,11 @@
 // Malformed and hostile input: every file and path ends in its message or
 // its report, never in a crash, a hang or stray output.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/test_util.h"
@@ -69,14 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
                 EucJp("行の数が足りません\n"), ""},
         BadFile{"nul_bytes", [] { return std::string(4096, '\0'); }, "", ""},
         BadFile{"nul_after_content",
-                [] { return std::string("1\n2,4\0garbage", 13); },
-                "2\n", ""},
+                [] { return std::string("1\n2,4\0garbage", 13); }, "2\n", ""},
         // The mark makes the first field no integer: one equation, x = 2.
         BadFile{"byte_order_mark",
-                [] { return std::string("\xEF\xBB\xBF" "2\n1,2,5\n3,4,6\n"); },
+                [] {
+                  return std::string(
+                      "\xEF\xBB\xBF"
+                      "2\n1,2,5\n3,4,6\n");
+                },
                 "2\n", ""},
         BadFile{"cr_only_line_ends",
-                [] { return std::string("2\r1,2,5\r3,4,6\r"); }, "-4\n4.5\n", ""},
+                [] { return std::string("2\r1,2,5\r3,4,6\r"); }, "-4\n4.5\n",
+                ""},
         // 4 MB in one line of 800,001 fields.
         BadFile{"long_single_line",
                 [] { return "3," + Repeat("1.25,", 800'000); },
@@ -88,23 +91,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"largest_n", [] { return std::string("2147483647\n"); }, "",
                 ReportLine1("ERangeError") + "範囲チェックエラー.\n"},
         BadFile{"thousands_of_fields",
-                [] { return "1\n" + Repeat("3 ", 5000) + "\n"; },
-                "1\n", ""},
+                [] { return "1\n" + Repeat("3 ", 5000) + "\n"; }, "1\n", ""},
         BadFile{"field_of_5000_digits",
                 [] { return "1\n" + std::string(5000, '9') + ",1\n"; },
                 kNotANumber00, ""},
         BadFile{"fraction_of_5000_digits",
                 [] { return "1\n0." + std::string(5000, '0') + "1,1\n"; },
                 EucJp("入力された方程式は解けません\n"), ""},
-        BadFile{"exponent_4999", [] { return std::string("1\n1e4999,1\n"); }, kNotANumber00, ""},
+        BadFile{"exponent_4999", [] { return std::string("1\n1e4999,1\n"); },
+                kNotANumber00, ""},
         BadFile{"exponent_minus_4999",
                 [] { return std::string("1\n2,1e-4999\n"); }, "0\n", ""},
-        BadFile{"exponent_5000", [] { return std::string("1\n1e5000,1\n"); }, kNotANumber00, ""},
+        BadFile{"exponent_5000", [] { return std::string("1\n1e5000,1\n"); },
+                kNotANumber00, ""},
         BadFile{"digits_of_400",
                 [] { return "1\n" + std::string(400, '7') + ",1\n"; }, "",
                 ReportLine1("EOverflow") + "浮動小数点数のオーバーフロー.\n",
                 SIGFPE}),
-    [](const testing::TestParamInfo<BadFile>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BadFile>& info) {
+      return info.param.name;
+    });
 
 TEST(BadPath, LongAndNonUtf8PathsArePrintedAsGiven) {
   for (const std::string& path :

@@ -1,10 +1,10 @@
 // The program as a user runs it: what reaches standard output and standard
 // error, and how the process ends.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/process_runner.h"
@@ -38,14 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"crlf.txt", "-4\n4.5\n"},
         OutputCase{"three_unknowns.txt", "0.5\n0.5\n-0.5\n"},
         OutputCase{"extra_fields_and_lines.txt", "-4\n4.5\n"},
-        OutputCase{"empty.txt", ""},
-        OutputCase{"n_zero.txt", "2\n"},
+        OutputCase{"empty.txt", ""}, OutputCase{"n_zero.txt", "2\n"},
         OutputCase{"n_negative.txt", "2\n"},
         OutputCase{"n_not_integer.txt", "2\n"},
         OutputCase{"negative_zero.txt", "0\n"},
         OutputCase{"too_few_lines.txt", EucJp("行の数が足りません\n")},
-        OutputCase{"too_few_columns.txt",
-                   EucJp("1行目の列の数が足りません\n")},
+        OutputCase{"too_few_columns.txt", EucJp("1行目の列の数が足りません\n")},
         OutputCase{"blank_equation_line.txt",
                    EucJp("1行目の列の数が足りません\n")},
         OutputCase{"not_a_number.txt",
@@ -93,9 +91,8 @@ TEST(CommaLocale, ReadsAndPrintsTheCommaAsDecimalSeparator) {
 }
 
 TEST(Arguments, FurtherArgumentsAreIgnored) {
-  ExpectNormalEnd(
-      RunProcess(kProgram, {Fixture("example.txt"), "--help", "x"}),
-      "-4\n4.5\n");
+  ExpectNormalEnd(RunProcess(kProgram, {Fixture("example.txt"), "--help", "x"}),
+                  "-4\n4.5\n");
 }
 
 }  // namespace

@@ -127,7 +127,6 @@ __attribute__((noinline)) void RunFault(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RunProgram(argc, argv, [](int argc, char** argv) {
-    RunFault(argc > 1 ? argv[1] : "");
-  });
+  RunProgram(argc, argv,
+             [](int argc, char** argv) { RunFault(argc > 1 ? argv[1] : ""); });
 }

@@ -1,11 +1,10 @@
 // Every run that ends by returning or with exit status 1 releases what it
 // created: each message of the run and each escaping error, under valgrind.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/process_runner.h"
@@ -19,7 +18,7 @@ struct LeakCase {
   const char* name;
   std::vector<std::string> args;  // the program's arguments
   int exit_status;
-  std::string stdout_path = "";   // "" captures standard output
+  std::string stdout_path = "";  // "" captures standard output
 };
 
 void PrintTo(const LeakCase& test_case, std::ostream* os) {

@@ -53,8 +53,8 @@ class ChildTimer {
   // To be called when the child has ended.
   long long MillisecondsSinceSignal() const {
     if (sent_at_ == Clock::time_point()) return -1;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               Clock::now() - sent_at_)
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                                 sent_at_)
         .count();
   }
 
@@ -157,7 +157,8 @@ ProcessResult RunProcess(const std::string& program,
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(
         (options.arg0.empty() ? program : options.arg0).c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (std::string& entry : env_strings) envp.push_back(entry.data());

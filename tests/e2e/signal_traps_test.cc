@@ -1,6 +1,7 @@
 // Signals during a run: a trapped signal ends in the report of its error and
 // then by the same signal; every other signal has its default effect.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/process_runner.h"
@@ -60,12 +59,9 @@ class SignalDuringSolve : public testing::Test {
     dir_ = std::make_unique<TempDir>();
     file_ = dir_->Write("large.txt", LargeSystem(1500));
   }
-  static void TearDownTestSuite() {
-    dir_.reset();
-  }
+  static void TearDownTestSuite() { dir_.reset(); }
 
-  static ProcessResult SolveAndSend(int signal,
-                                    std::vector<int> ignored = {}) {
+  static ProcessResult SolveAndSend(int signal, std::vector<int> ignored = {}) {
     ProcessOptions options;
     options.env = Locale("ja_JP.UTF-8");
     options.ignored_signals = std::move(ignored);
@@ -96,13 +92,20 @@ TEST_F(SignalDuringSolve, TrappedSignalsAreReportedThenEndTheProcess) {
   const std::string control_c = ReportLine1("EControlC") + "CTRL-C.\n";
   const TrappedCase cases[] = {
       {"SIGINT", SIGINT, {}, control_c, SIGINT, -1},
-      {"SIGQUIT", SIGQUIT, {},
-       ReportLine1("EQuit") + "何かキーを押すと終了します.\n", SIGQUIT, -1},
+      {"SIGQUIT",
+       SIGQUIT,
+       {},
+       ReportLine1("EQuit") + "何かキーを押すと終了します.\n",
+       SIGQUIT,
+       -1},
       // The restored SIG_IGN swallows the signal sent after the report.
       {"SIGINT ignored at start", SIGINT, {SIGINT}, control_c, 0, 1},
       // Sent by a process, SIGFPE names no trap: an invalid operation.
-      {"SIGFPE by kill", SIGFPE, {},
-       ReportLine1("EInvalidOp") + "不正な浮動小数点数演算命令.\n", SIGFPE,
+      {"SIGFPE by kill",
+       SIGFPE,
+       {},
+       ReportLine1("EInvalidOp") + "不正な浮動小数点数演算命令.\n",
+       SIGFPE,
        -1},
   };
   for (const TrappedCase& test_case : cases) {
@@ -181,7 +184,8 @@ TEST(SignalTraps, PipeClosedByItsReaderEndsBySigpipeWithoutReport) {
   options.env = Locale("ja_JP.UTF-8");
   options.stdout_fd = fds[1];
   options.time_limit_ms = kTimeLimitMs;
-  ProcessResult result = RunProcess(kProgram, {Fixture("example.txt")}, options);
+  ProcessResult result =
+      RunProcess(kProgram, {Fixture("example.txt")}, options);
   close(fds[1]);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.term_signal, SIGPIPE);
@@ -194,7 +198,8 @@ TEST(SignalTraps, RefusedTrapIsReportedBeforeTheRun) {
   options.env = Locale("ja_JP.UTF-8");
   options.env.push_back("LD_PRELOAD=" + kRefuseSigaction);
   options.time_limit_ms = kTimeLimitMs;
-  ProcessResult result = RunProcess(kProgram, {Fixture("example.txt")}, options);
+  ProcessResult result =
+      RunProcess(kProgram, {Fixture("example.txt")}, options);
   EXPECT_EQ(result.out, "");
   ExpectReport(result.err, ReportLine1("Exception") +
                                "sigaction 呼び出しに失敗しました。.\n");
@@ -238,8 +243,7 @@ TEST(SignalTraps, MachineFaultsAreRaisedAtTheFaultingInstruction) {
   const FaultCase cases[] = {
       {"divide-by-zero", "EDivByZero", "ゼロによる除算.\n", SIGFPE},
       // Kinds from the floating-point flags: x87 and SSE.
-      {"x87-zero-divide", "EZeroDivide", "0 による浮動小数点数除算.\n",
-       SIGFPE},
+      {"x87-zero-divide", "EZeroDivide", "0 による浮動小数点数除算.\n", SIGFPE},
       {"sse-overflow", "EOverflow", "浮動小数点数のオーバーフロー.\n", SIGFPE},
       {"undefined-instruction", "EPrivilege", "特権命令違反.\n", SIGILL},
   };
@@ -247,9 +251,9 @@ TEST(SignalTraps, MachineFaultsAreRaisedAtTheFaultingInstruction) {
     SCOPED_TRACE(test_case.fault);
     HelperRun run = RunFaultHelper(test_case.fault);
     EXPECT_EQ(run.markers, "inner\nouter\n");
-    ExpectReport(run.result.err,
-                 ReportLine1(test_case.class_name, "fault_helper") +
-                     test_case.message);
+    ExpectReport(
+        run.result.err,
+        ReportLine1(test_case.class_name, "fault_helper") + test_case.message);
     EXPECT_EQ(run.result.term_signal, test_case.signal);
   }
 }

@@ -1,13 +1,12 @@
 #include "core/byte_block.h"
 
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,8 +31,8 @@ bool HoldsPatternThenZeros(const ByteBlock& block, std::size_t kept) {
 // Small blocks come from the heap, large ones are mappings; growing and
 // shrinking across that line must keep the content and zero the rest.
 TEST(ByteBlock, ResizingKeepsTheContentAcrossEverySize) {
-  const std::size_t sizes[] = {1, 80, 4096, (64 << 10) - 1, 64 << 10,
-                               (1 << 20) + 3, 3 << 20};
+  const std::size_t sizes[] = {
+      1, 80, 4096, (64 << 10) - 1, 64 << 10, (1 << 20) + 3, 3 << 20};
   for (const std::size_t from : sizes) {
     for (const std::size_t to : sizes) {
       ByteBlock block;

@@ -1,9 +1,9 @@
 #include "runtime/charset_conversion.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "app/decimal_scale.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -77,8 +77,7 @@ Extended NearestExtended(const BigNatural& n) {
 Extended Decompose(long double value) {
   int exponent = 0;
   const long double fraction = std::frexp(value, &exponent);  // [0.5, 1)
-  return {static_cast<uint64_t>(std::ldexp(fraction, 64)), exponent - 64,
-          true};
+  return {static_cast<uint64_t>(std::ldexp(fraction, 64)), exponent - 64, true};
 }
 
 TEST(PowerOfTenTable, EveryEntryIsTheNearestExtendedValue) {
@@ -140,31 +139,31 @@ TEST(ScaleByPowerOfTen, GivesTheResultsOfExactArithmeticRoundedAtEachStep) {
     long double expected;
   };
   const Case cases[] = {
-    {kV, 1, 0x865B8E450FBB05BP-55L},
-    {kV, 31, 0xD3FA9E5465EF06BCP+40L},
-    {kV, 32, 0x847CA2F4BFB56436P+44L},
-    {kV, 33, 0xA59BCBB1EFA2BD43P+47L},
-    {kV, 511, 0x98902C10A8F384ECP+1635L},
-    {kV, 512, 0xBEB43714D3306629P+1638L},
-    {kV, 1000, 0xCC853C9BC4012899P+3259L},
-    {kV, 4608, 0x9249BAD83772C754P+15245L},
-    {kV, 4931, 0x908D3FFC28F23DA9P+16318L},
-    {kV, 4999, kInfinity},
-    {kV, -1, 0x55FD27DA4781EF29P-65L},
-    {kV, -31, 0xDA01FAE1C0B0786DP-166L},
-    {kV, -32, 0xAE67FBE7CD59F9FP-165L},
-    {kV, -33, 0x8B86631FD77B2E59P-172L},
-    {kV, -511, 0x4BBA4D2639B3CD25P-1759L},
-    {kV, -512, 0x792A1509F5EC7B6DP-1763L},
-    {kV, -1000, 0xE1F5470E26F9FCB7P-3385L},
-    {kV, -4608, 0x4EF9E53C540B8D99P-15369L},
-    {kV, -4931, 0x13FB2F3B1C7D0C87P-16440L},
-    {kV, -4999, 0.0L},
-    {kV, -4950, 0x5P-16445L},
-    {kV, -4951, 0.0L},
-    {kV, -5119, 0.0L},
-    {kTiny, 5120, 0x9A8A7EF0FED3AB23P+945L},
-    {kTiny, 9300, 0xF4179B2D5B55BD34P+14830L},
+      {kV, 1, 0x865B8E450FBB05BP-55L},
+      {kV, 31, 0xD3FA9E5465EF06BCP+40L},
+      {kV, 32, 0x847CA2F4BFB56436P+44L},
+      {kV, 33, 0xA59BCBB1EFA2BD43P+47L},
+      {kV, 511, 0x98902C10A8F384ECP+1635L},
+      {kV, 512, 0xBEB43714D3306629P+1638L},
+      {kV, 1000, 0xCC853C9BC4012899P+3259L},
+      {kV, 4608, 0x9249BAD83772C754P+15245L},
+      {kV, 4931, 0x908D3FFC28F23DA9P+16318L},
+      {kV, 4999, kInfinity},
+      {kV, -1, 0x55FD27DA4781EF29P-65L},
+      {kV, -31, 0xDA01FAE1C0B0786DP-166L},
+      {kV, -32, 0xAE67FBE7CD59F9FP-165L},
+      {kV, -33, 0x8B86631FD77B2E59P-172L},
+      {kV, -511, 0x4BBA4D2639B3CD25P-1759L},
+      {kV, -512, 0x792A1509F5EC7B6DP-1763L},
+      {kV, -1000, 0xE1F5470E26F9FCB7P-3385L},
+      {kV, -4608, 0x4EF9E53C540B8D99P-15369L},
+      {kV, -4931, 0x13FB2F3B1C7D0C87P-16440L},
+      {kV, -4999, 0.0L},
+      {kV, -4950, 0x5P-16445L},
+      {kV, -4951, 0.0L},
+      {kV, -5119, 0.0L},
+      {kTiny, 5120, 0x9A8A7EF0FED3AB23P+945L},
+      {kTiny, 9300, 0xF4179B2D5B55BD34P+14830L},
   };
   for (const Case& c : cases) {
     const long double result = ScaleByPowerOfTen(c.v, c.k);

@@ -1,11 +1,12 @@
 #include "app/decimal_separator.h"
-#include "app/decimal_separator_internal.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <clocale>
 #include <string>
+
+#include "app/decimal_separator_internal.h"
 
 namespace {
 

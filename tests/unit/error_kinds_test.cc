@@ -31,8 +31,7 @@ const KindCase kKindCases[] = {
     {ErrorKind::kInvalidOp, "EInvalidOp", "不正な浮動小数点数演算命令", 207},
     {ErrorKind::kZeroDivide, "EZeroDivide", "0 による浮動小数点数除算", 200},
     {ErrorKind::kOverflow, "EOverflow", "浮動小数点数のオーバーフロー", 205},
-    {ErrorKind::kUnderflow, "EUnderflow", "浮動小数点数のアンダーフロー",
-     206},
+    {ErrorKind::kUnderflow, "EUnderflow", "浮動小数点数のアンダーフロー", 206},
     {ErrorKind::kAccessViolation, "EAccessViolation",
      "アドレス 00000000 に対するアクセス違反が発生しました。, アドレス "
      "00000000 にアクセスしています。",

@@ -74,11 +74,12 @@ TEST(FormatFailureReport, IsCutAfter1023Bytes) {
       {"fits", std::string(1023 - line1.size() - 2, 'a')},
       {"one byte over", std::string(1023 - line1.size() - 1, 'a')},
       // The cut falls inside a three-byte character.
-      {"inside a character", std::string(1, 'a') + [] {
-         std::string text;
-         for (int i = 0; i < 400; ++i) text += "あ";
-         return text;
-       }()},
+      {"inside a character", std::string(1, 'a') +
+                                 [] {
+                                   std::string text;
+                                   for (int i = 0; i < 400; ++i) text += "あ";
+                                   return text;
+                                 }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,13 +1,12 @@
 #include "app/file_reader.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -58,8 +57,8 @@ TEST(ReadFileToEnd, TextEndsAtTheFirstNulWhicheverReadBringsIt) {
   const size_t length = (3 << 20) + 5;
   const size_t mib = size_t{1} << 20;
   const std::string path = testing::TempDir() + "file_reader_nul";
-  for (size_t nul : {length, size_t{0}, size_t{1}, mib - 1, mib, 2 * mib + 3,
-                     length - 1}) {
+  for (size_t nul :
+       {length, size_t{0}, size_t{1}, mib - 1, mib, 2 * mib + 3, length - 1}) {
     SCOPED_TRACE(nul);
     std::string bytes(length, 'x');
     for (size_t i = 0; i < length; i += 61) bytes[i] = '\n';

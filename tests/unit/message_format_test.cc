@@ -7,9 +7,9 @@ TEST(FormatMessage, FillsPlaceholdersInOrder) {
   EXPECT_EQ(FormatMessage("[%s]", {"path"}), "[path]");
   EXPECT_EQ(FormatMessage("%p", {reinterpret_cast<const void*>(0xA1B2)}),
             "0000A1B2");
-  EXPECT_EQ(FormatMessage("%p",
-                          {reinterpret_cast<const void*>(0x7FFF12345678)}),
-            "7FFF12345678");
+  EXPECT_EQ(
+      FormatMessage("%p", {reinterpret_cast<const void*>(0x7FFF12345678)}),
+      "7FFF12345678");
   EXPECT_EQ(FormatMessage("%d", {-2147483648LL}), "-2147483648");
 }
 

@@ -24,8 +24,8 @@ TEST(WriteRuntimeErrorLineDeathTest, WritesTheFixedLineAndExitsWithTheNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EXIT(WriteRuntimeErrorLine(
-                    c.number, reinterpret_cast<const void*>(c.address)),
+    EXPECT_EXIT(WriteRuntimeErrorLine(c.number,
+                                      reinterpret_cast<const void*>(c.address)),
                 testing::ExitedWithCode(c.number), testing::Eq(c.line));
   }
 }

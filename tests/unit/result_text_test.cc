@@ -1,5 +1,7 @@
 #include "app/result_text.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/decimal_scale.h"
 #include "tests/test_util.h"
@@ -68,7 +68,8 @@ TEST(ResultNumberText, FormatsTheValuesOfTheExampleTable) {
       // where rounding the exact value would leave it.
       {0x1.53e8526718f56p+1, "2.65552740129526"},  // 2.65552740129525499668...
       {0x1.7c89c75337c67p+16, "97417.778613554"},  // 97417.7786135539499809...
-      {0x1.a150612bf1856p-14, "9.9495406799739E-5"},  // 9.949540679973894997...E-5
+      {0x1.a150612bf1856p-14,
+       "9.9495406799739E-5"},  // 9.949540679973894997...E-5
       {std::numeric_limits<double>::infinity(), "INF"},
       {-std::numeric_limits<double>::infinity(), "-INF"},
       {std::numeric_limits<double>::quiet_NaN(), "NAN"},
@@ -127,8 +128,8 @@ TEST(ResultNumberText, AgreesWithFifteenDigitRoundingAwayFromBoundaries) {
     } else {
       // Values near the fixed/exponent limits, with short and long digits.
       const int exponent = static_cast<int>(random() % 40) - 20;
-      value = static_cast<double>(random() % 2000000000000000000ull) /
-              1e18 * std::pow(10.0, exponent);
+      value = static_cast<double>(random() % 2000000000000000000ull) / 1e18 *
+              std::pow(10.0, exponent);
       if (random() % 2 == 0) value = std::round(value * 1e6) / 1e6;
       if (value == 0) continue;
     }
@@ -386,9 +387,9 @@ TEST(ResultLayout, WritesEachFormAtItsExponents) {
       {true, "494065645841247", -323, '.', "-4.94065645841247E-324"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ResultLayout(c.negative, MakeDigits(c.digits, c.exponent),
-                           c.separator),
-              c.text)
+    EXPECT_EQ(
+        ResultLayout(c.negative, MakeDigits(c.digits, c.exponent), c.separator),
+        c.text)
         << c.digits << " at " << c.exponent;
   }
 }

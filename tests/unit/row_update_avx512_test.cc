@@ -1,6 +1,3 @@
-#include "core/row_update.h"
-#include "core/row_update_internal.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,6 +12,8 @@
 #include <vector>
 
 #include "core/Matrix.h"
+#include "core/row_update.h"
+#include "core/row_update_internal.h"
 #include "runtime/errors.h"
 #include "runtime/fpu_mode.h"
 #include "tests/unit/row_update_sampling.h"

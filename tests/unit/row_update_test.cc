@@ -1,3 +1,5 @@
+#include "core/row_update.h"
+
 #include <cpuid.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "core/Matrix.h"
-#include "core/row_update.h"
 #include "tools/equation_file.h"
 
 namespace {
