@@ -190,11 +190,16 @@ class Draw {
   explicit Draw(uint64_t seed) : random_(seed) {}
 
   uint64_t Next() { return random_.Next(); }
-  int Between(int low, int high) {
-    return low + static_cast<int>(
-                     random_.Below(static_cast<uint64_t>(high - low + 1)));
+  // Uniform in 0 .. bound - 1, by the high half of a product: a division
+  // would cost more than many of the operations compared.
+  uint64_t Below(uint64_t bound) {
+    return static_cast<uint64_t>(
+        (static_cast<unsigned __int128>(Next()) * bound) >> 64);
   }
-  bool OneIn(uint64_t n) { return random_.Below(n) == 0; }
+  int Between(int low, int high) {
+    return low + static_cast<int>(Below(static_cast<uint64_t>(high - low + 1)));
+  }
+  bool OneIn(uint64_t n) { return Below(n) == 0; }
 
   // A 64-bit pattern: at random, or with a run of zeros or ones at the
   // bottom of random length, or a single bit, or nearly all ones.
@@ -322,9 +327,16 @@ struct FormResults {
   Result x87_value, soft_value, x87_stored, soft_stored;
 };
 
+bool Differ(const FormResults& r) {
+  return !(r.x87_value == r.soft_value && r.x87_stored == r.soft_stored);
+}
+
+// One expression form; `description` names it and its operands when the
+// two evaluations differ (formatting it every time would cost more than
+// the evaluations).
 FormResults ProgramForm(Draw& draw, std::string& description) {
   FormResults r;
-  char text[160];
+  char text[160] = "";
   TakeX87Flags();
   TakeSoftFlags();
   switch (draw.Between(0, 3)) {
@@ -340,8 +352,9 @@ FormResults ProgramForm(Draw& draw, std::string& description) {
               SoftExtended::FromDouble(p);
       const double soft_stored = soft.ToDouble();
       r.soft_stored = DoubleResult(soft_stored, TakeSoftFlags());
-      std::snprintf(text, sizeof text, "row update %a - (%a * %a) / %a", a, f,
-                    b, p);
+      if (Differ(r))
+        std::snprintf(text, sizeof text, "row update %a - (%a * %a) / %a", a, f,
+                      b, p);
       break;
     }
     case 1: {
@@ -354,7 +367,7 @@ FormResults ProgramForm(Draw& draw, std::string& description) {
           (SoftExtended::FromDouble(x) / SoftExtended::FromDouble(y))
               .ToDouble();
       r.soft_stored = DoubleResult(soft_stored, TakeSoftFlags());
-      std::snprintf(text, sizeof text, "solution %a / %a", x, y);
+      if (Differ(r)) std::snprintf(text, sizeof text, "solution %a / %a", x, y);
       break;
     }
     case 2: {
@@ -383,8 +396,9 @@ FormResults ProgramForm(Draw& draw, std::string& description) {
       r.x87_stored = DoubleResult(stored, TakeX87Flags());
       const double soft_stored = soft.ToDouble();
       r.soft_stored = DoubleResult(soft_stored, TakeSoftFlags());
-      std::snprintf(text, sizeof text, "number of %d digits scaled by 1e%d",
-                    digits, k);
+      if (Differ(r))
+        std::snprintf(text, sizeof text, "number of %d digits scaled by 1e%d",
+                      digits, k);
       break;
     }
     default: {
@@ -412,7 +426,8 @@ FormResults ProgramForm(Draw& draw, std::string& description) {
             integer >= 100000000000000000ull)
           break;
       }
-      std::snprintf(text, sizeof text, "digits of %a at 10^%d", v, 18 - x);
+      if (Differ(r))
+        std::snprintf(text, sizeof text, "digits of %a at 10^%d", v, 18 - x);
       break;
     }
   }
@@ -433,8 +448,7 @@ Tally Compare(Distribution distribution, uint64_t seed, uint64_t sets) {
     if (distribution == Distribution::kProgramForms) {
       std::string description;
       const FormResults r = ProgramForm(draw, description);
-      if (r.x87_value == r.soft_value && r.x87_stored == r.soft_stored)
-        continue;
+      if (!Differ(r)) continue;
       if (tally.mismatches++ == 0)
         tally.first_mismatch = description + ": x87 " + Hex(r.x87_value) +
                                " / " + Hex(r.x87_stored) + ", soft " +
