@@ -269,6 +269,8 @@ double SoftExtended::ToDouble() const {
 
 uint64_t SoftExtended::TruncatedToUint64() const {
   const int e = static_cast<int>(Biased(*this)) - kBias;
+  // Beyond 2^64 the shift would be undefined; any defined answer will do.
+  if (e > 63) return kIntegerBit;
   return e < 0 ? 0 : significand_ >> (63 - e);
 }
 

@@ -59,7 +59,7 @@ class SoftExtended {
   // quiet one and sets the invalid flag.
   double ToDouble() const;
   // The integer part of a value in [0, 2^64) (the integer conversion of
-  // C++); other values are outside this contract.
+  // C++); for other values the result is unspecified.
   uint64_t TruncatedToUint64() const;
 
   friend SoftExtended operator+(SoftExtended a, SoftExtended b);
