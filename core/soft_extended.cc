@@ -320,7 +320,11 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   const int shift = x.significand >= y.significand ? 63 : 64;
   const Wide dividend = static_cast<Wide>(x.significand) << shift;
   const uint64_t quotient = static_cast<uint64_t>(dividend / y.significand);
-  const uint64_t remainder = static_cast<uint64_t>(dividend % y.significand);
+  // The remainder is below 2^64, so its low 64 bits are all of it: one
+  // multiplication instead of a second 128-bit division, which processors
+  // without a 128-by-64-bit divide instruction do in software.
+  const uint64_t remainder =
+      static_cast<uint64_t>(dividend) - quotient * y.significand;
   // Where the exact quotient lies between `quotient` and the next integer:
   // the top bit says whether at or past the half, the bottom one whether
   // anywhere but exactly on the half or the integer itself.
