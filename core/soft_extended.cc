@@ -6,6 +6,13 @@
 // neighbours. Each operation thus knows its exact result up to a sticky bit
 // and rounds it once, which is what the x87 unit does (its results are the
 // correctly rounded ones, denormals included).
+//
+// Pairs of doubles with fused multiply-add would not serve as well: the
+// extended exponents reach far beyond the double range (numbers are scaled
+// by up to 10^4608), so each value would need an exponent of its own
+// besides, and rounding at the 64th bit of a 106-bit pair needs that bit
+// found exactly, which is what the integers give directly. A 64-by-64-bit
+// product is one or two instructions on x86-64 and on aarch64 alike.
 
 namespace {
 
