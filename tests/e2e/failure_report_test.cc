@@ -187,15 +187,41 @@ TEST(FailureReport, UnknownCharacterSetEndsWithTheLastResortLine) {
   EXPECT_EQ(result.exit_status, 234);
 }
 
-TEST(FailureReport, OverflowEndsBySigfpe) {
+// The raise address a report's first line names, or "" when it names none.
+std::string RaiseAddress(const std::string& report) {
+  std::smatch match;
+  if (!std::regex_search(report, match, std::regex(" の ([0-9A-F]{8}) で")))
+    return "";
+  return match[1];
+}
+
+TEST(FailureReport, OverflowEndsBySigfpeRaisedWhereEveryErrorFromASignalIs) {
+  // Every error that comes from a signal has one raise address, and an
+  // overflow counts as one from SIGFPE wherever the program finds it: in
+  // a field, in the elimination, or in the solution's quotients.
+  TempDir dir;
+  ProcessOptions interrupt;
+  interrupt.env = Locale("ja_JP.UTF-8");
+  interrupt.signal = SIGINT;
+  interrupt.signal_when = [](pid_t pid) { return CatchesSignal(pid, SIGINT); };
+  interrupt.signal_delay_ms = 20;
+  interrupt.time_limit_ms = kTimeLimitMs;
+  const ProcessResult interrupted =
+      RunProcess(kProgram, {dir.Fifo("no_writer")}, interrupt);
+  ASSERT_EQ(interrupted.term_signal, SIGINT);
+  const std::string address = RaiseAddress(interrupted.err);
+  ASSERT_FALSE(address.empty()) << interrupted.err;
+
   ProcessOptions options;
   options.env = Locale("ja_JP.UTF-8");
-  for (const char* fixture : {"field_overflow.txt", "solve_overflow.txt"}) {
+  for (const char* fixture : {"field_overflow.txt", "elimination_overflow.txt",
+                              "solve_overflow.txt"}) {
     SCOPED_TRACE(fixture);
     ProcessResult result = RunProcess(kProgram, {Fixture(fixture)}, options);
     EXPECT_EQ(result.out, "");
     ExpectReport(result.err,
                  ReportLine1("EOverflow") + "浮動小数点数のオーバーフロー.\n");
+    EXPECT_EQ(RaiseAddress(result.err), address);
     EXPECT_EQ(result.term_signal, SIGFPE);
   }
 }
