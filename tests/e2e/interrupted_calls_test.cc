@@ -5,13 +5,17 @@
 // end the run at once with its report; a hang shows as the time limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/process_runner.h"
@@ -50,6 +54,17 @@ void ExpectEndedByInterrupt(const ProcessResult& result) {
   EXPECT_EQ(result.term_signal, SIGINT) << "a hang ends by SIGKILL";
 }
 
+// Writes to `fd` until a write would wait.
+void FillUntilAWriteWouldWait(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  char chunk[4096];
+  std::memset(chunk, 'f', sizeof chunk);
+  while (write(fd, chunk, sizeof chunk) > 0) {
+  }
+  fcntl(fd, F_SETFL, flags);
+}
+
 // A pipe whose ends the test holds; closed with the test.
 class Pipe {
  public:
@@ -63,15 +78,7 @@ class Pipe {
   int read_end() const { return ends_[0]; }
   int write_end() const { return ends_[1]; }
   // Fills the pipe until a write would wait.
-  void Fill() const {
-    const int flags = fcntl(ends_[1], F_GETFL);
-    fcntl(ends_[1], F_SETFL, flags | O_NONBLOCK);
-    char chunk[4096];
-    std::memset(chunk, 'f', sizeof chunk);
-    while (write(ends_[1], chunk, sizeof chunk) > 0) {
-    }
-    fcntl(ends_[1], F_SETFL, flags);
-  }
+  void Fill() const { FillUntilAWriteWouldWait(ends_[1]); }
   int Queued() const {
     int queued = 0;
     return ioctl(ends_[0], FIONREAD, &queued) == 0 ? queued : -1;
@@ -178,6 +185,66 @@ TEST(InterruptBeforeAWait, OpeningAFileUnderALease) {
   ExpectEndedByInterrupt(result);
 }
 
+// A terminal, as a terminal window gives one: the run writes to its
+// terminal side, and the test reads what it shows, or stops reading (as
+// Ctrl-S or a stalled remote session does). Lines end in CR LF as shown.
+class Terminal {
+ public:
+  Terminal() {
+    if (openpty(&reader_, &writer_, nullptr, nullptr, nullptr) != 0)
+      reader_ = writer_ = -1;
+  }
+  ~Terminal() {
+    close(reader_);
+    close(writer_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  int writer() const { return writer_; }
+  // Fills the terminal until a write would wait.
+  void Fill() const { FillUntilAWriteWouldWait(writer_); }
+  // What the terminal shows, read until `size` bytes have come or nothing
+  // more comes for a second.
+  std::string Read(size_t size) const {
+    std::string shown;
+    char buffer[4096];
+    pollfd ready = {reader_, POLLIN, 0};
+    while (shown.size() < size && poll(&ready, 1, 1000) > 0) {
+      const ssize_t got = read(reader_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      shown.append(buffer, static_cast<size_t>(got));
+    }
+    return shown;
+  }
+
+ private:
+  int reader_ = -1;
+  int writer_ = -1;
+};
+
+TEST(WaitOnAnotherProcess, StalledTerminalShowsTheWholeLineOnceRead) {
+  // The line is longer than the terminal holds: its rest waits until the
+  // reader comes back, and then every byte is shown once.
+  Terminal terminal;
+  const std::string path(100000, 'x');
+  const std::string expected = path + EucJp("は存在しません") + "\r\n";
+  std::string shown;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    shown = terminal.Read(expected.size());
+  });
+  ProcessOptions options;
+  options.env = Locale("ja_JP.UTF-8");
+  options.stdout_fd = terminal.writer();
+  options.time_limit_ms = kTimeLimitMs;
+  const ProcessResult result = RunProcess(kProgram, {path}, options);
+  reader.join();
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(shown, expected);
+}
+
 TEST(InterruptBeforeAWait, OpeningAFifoThatHasNoWriter) {
   TempDir dir;
   const std::string fifo = dir.Fifo("fifo");
@@ -198,14 +265,20 @@ TEST(InterruptBeforeAWait, ReadingAnEmptyPipe) {
   ExpectEndedByInterrupt(result);
 }
 
-TEST(InterruptBeforeAWait, WritingToAFullPipe) {
+TEST(InterruptBeforeAWait, WritingToAFullPipeOrAStalledTerminal) {
   TempDir dir;
-  Pipe output;
-  output.Fill();
-  ProcessOptions options = SignalBefore("write,writev,pwritev2,poll,ppoll");
-  options.stdout_fd = output.write_end();
-  ExpectEndedByInterrupt(
-      RunProcess(kProgram, {dir.Write("system.txt", kSystem)}, options));
+  const std::string path = dir.Write("system.txt", kSystem);
+  Pipe pipe;
+  pipe.Fill();
+  Terminal terminal;
+  terminal.Fill();
+  for (const auto& [output, fd] : {std::pair{"pipe", pipe.write_end()},
+                                   std::pair{"terminal", terminal.writer()}}) {
+    SCOPED_TRACE(output);
+    ProcessOptions options = SignalBefore("write,writev,pwritev2,poll,ppoll");
+    options.stdout_fd = fd;
+    ExpectEndedByInterrupt(RunProcess(kProgram, {path}, options));
+  }
 }
 
 TEST(InterruptDuringAWait, LineWrittenInPartsToAStalledPipe) {
