@@ -7,32 +7,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "app/byte_search.h"
 #include "app/decimal_scale.h"
 #include "runtime/error_kinds.h"
-#include "runtime/signal_traps.h"
 
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-// The most bytes of a field read between two checks for an interrupt: a
-// field of billions of digits or blanks takes seconds to read, and a usual
-// field, one stretch long, meets no check at all.
-constexpr std::ptrdiff_t kStretchBytes = std::ptrdiff_t{64} << 10;
-
-// Runs `take(p, stop)` over [p, end) one stretch at a time, raising a
-// pending interrupt between two. `take` reads bytes from p to at most
-// `stop` and returns where it stopped. Returns where `take` stopped short
-// of its stretch's end, or `end`.
-template <class Take>
-[[gnu::always_inline]] inline const char* TakeInStretches(const char* p,
-                                                          const char* end,
-                                                          Take take) {
-  for (;;) {
-    const char* const stop = end - p > kStretchBytes ? p + kStretchBytes : end;
-    p = take(p, stop);
-    if (p != stop || stop == end) return p;
-    CheckPendingSignal();
-  }
-}
 
 // The first byte in [p, end) that is not a space (0x20), or `end`.
 inline const char* SkipSpaces(const char* p, const char* end) {

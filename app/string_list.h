@@ -10,30 +10,44 @@
 #include <vector>
 
 #include "app/file_reader.h"
+#include "app/line_cursor.h"
 
 // The items are views, not copies: into bytes the list holds itself (a
 // file's content, or items made of new bytes), or into bytes its filler
 // keeps alive for as long as the items are read (the line a fields list was
 // split from). Clearing keeps the room for items, so a list refilled for
 // every line obtains memory only while it grows.
+//
+// A lines list takes its items from a text (SetLines), splitting a line off
+// only when an index first reaches it: the lines a run never asks for cost
+// no memory, however many there are.
 class TStringList {
  public:
-  // At most INT32_MAX: items beyond it cannot be reached by index.
+  // At most INT32_MAX: items beyond it cannot be reached by index. Lines
+  // not yet split off are counted without being kept.
   int32_t Count() const {
+    if (!lines_.AtEnd()) return CountWithLinesLeft();
     return items_.size() < INT32_MAX ? static_cast<int32_t>(items_.size())
                                      : INT32_MAX;
   }
   // Raises EStringListError for an index outside 0 .. Count() - 1. Inline,
   // as every field of an equation file is taken through it.
   std::string_view Get(int32_t index) const {
-    if (index < 0 || index >= Count()) RaiseIndexError(index);
+    if (index >= 0 && static_cast<size_t>(index) < items_.size()) [[likely]]
+      return items_[static_cast<size_t>(index)];
+    if (!HasItem(index)) RaiseIndexError(index);
     return items_[static_cast<size_t>(index)];
   }
+  // Whether 0 <= index < Count(), splitting lines off up to `index` only.
+  bool HasItem(int32_t index) const;
 
-  // Removes the items and the bytes made for them; held content stays.
+  // Removes the items, the lines not yet split off and the bytes made for
+  // items; held content stays.
   void Clear() {
     items_.clear();
     made_.clear();
+    lines_ = LineCursor();
+    line_count_ = -1;
   }
   // Adds a view of bytes that stay put while the list is read.
   void Add(std::string_view item) { items_.push_back(item); }
@@ -42,13 +56,27 @@ class TStringList {
     made_.push_back(std::move(item));
     items_.push_back(made_.back());
   }
+  // Replaces the items by the lines of `text` (LineCursor), which holds no
+  // NUL and stays put while the list is read: held content, or bytes of
+  // the caller's.
+  void SetLines(std::string_view text) {
+    Clear();
+    lines_ = LineCursor(text);
+  }
   // Makes the list hold `content`, the bytes its items point into.
   void Hold(FileContent content) { content_ = std::move(content); }
 
  private:
   [[noreturn]] static void RaiseIndexError(int32_t index);
+  int32_t CountWithLinesLeft() const;
 
-  std::vector<std::string_view> items_;
+  // Lines are split off into items_ as indexes reach them, from a const
+  // list too: what the list holds does not change, only how much of it is
+  // split.
+  mutable std::vector<std::string_view> items_;
+  mutable LineCursor lines_;
+  // All the lines, split off or not, once counted; -1 before.
+  mutable int64_t line_count_ = -1;
   // A deque never moves its elements, so views of them stay valid.
   std::deque<std::string> made_;
   FileContent content_;

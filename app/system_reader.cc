@@ -12,7 +12,8 @@ int32_t UnknownCount(const TStringList& lines, TStringList& fields) {
 
 SystemReading ReadSystem(const TStringList& lines, TStringList& fields) {
   SystemReading reading;
-  if (lines.Count() == 0) {
+  // Lines are split off only up to those the system needs.
+  if (!lines.HasItem(0)) {
     reading.problem = SystemProblem::kNoLines;
     return reading;
   }
@@ -20,7 +21,7 @@ SystemReading ReadSystem(const TStringList& lines, TStringList& fields) {
       std::make_unique<TSimultaneousEquations>(UnknownCount(lines, fields));
   TSimultaneousEquations& system = *reading.system;
   const int32_t count = system.FCount;
-  if (lines.Count() <= count) {
+  if (!lines.HasItem(count)) {
     reading.problem = SystemProblem::kTooFewLines;
     return reading;
   }
