@@ -27,6 +27,14 @@ namespace {
 // is still in the processor's cache when it is searched for a NUL.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
+// The longest file whose reads have their pages made present beforehand,
+// in one call per read (ByteBlock::Prefault), instead of taking a fault
+// per page: that saves about 6 % of the input path for files of 1 to
+// 20 MB, nothing measurable at 80 MB, and for a file of hundreds of MB the
+// calls cost more system time than the faults they spare (1 GB: 0.6 to
+// 2.4 s against 0.3 s).
+constexpr std::size_t kPrefaultLimit = std::size_t{64} << 20;
+
 // The first buffer for a file whose length is not known beforehand (a pipe,
 // or a file under /proc that reports 0).
 constexpr std::size_t kUnknownLengthGuess = std::size_t{64} << 10;
@@ -134,6 +142,7 @@ FileContent ReadFileToEnd(const std::string& path) {
   const std::size_t guess = length_known
                                 ? static_cast<std::size_t>(status.st_size) + 1
                                 : kUnknownLengthGuess;
+  const bool prefault = length_known && guess <= kPrefaultLimit;
   ByteBlock buffer;
   if (!buffer.Map(guess)) RaiseOutOfMemory();
   std::size_t length = 0;
@@ -150,7 +159,7 @@ FileContent ReadFileToEnd(const std::string& path) {
     // The pages a read fills are made present beforehand, in one call, when
     // the file has told its length and so will fill them; the read then
     // takes no fault per page.
-    if (length_known) buffer.Prefault(length, ask);
+    if (prefault) buffer.Prefault(length, ask);
     char* const at = static_cast<char*>(buffer.data()) + length;
     // A FIFO without a writer yet reads as ended, so a process's data is
     // read only once the wait has found it there, or its end.
