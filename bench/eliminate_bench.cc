@@ -11,10 +11,11 @@
 
 #include "bench/bare_elimination.h"
 #include "bench/bench_util.h"
-#include "bench/row_update_before.h"
 #include "bench/vector_peak.h"
 #include "core/Matrix.h"
+#include "core/elimination_internal.h"
 #include "core/row_update.h"
+#include "core/row_update_internal.h"
 #include "tools/equation_file.h"
 
 namespace {
@@ -78,39 +79,48 @@ void BM_Eliminate(benchmark::State& state) {
   state.counters["ratio"] = bench::Median(times.ratios);
 }
 
-// The blocks of steps Eliminate takes for a matrix of this many bytes of
-// elements, as it took them before the row update's rework.
-int32_t BlockStepsBefore(size_t bytes) {
-  return bytes > (size_t{16} << 20) ? 16 : bytes > (size_t{1} << 20) ? 4 : 1;
+// The vector update `choice` names, with the element updates it is handed
+// counted.
+RowUpdate counted_update = nullptr;
+int64_t updated_elements = 0;
+void CountElements(double* row, const double* pivot_row, int32_t count,
+                   double factor, const PivotStep& step) {
+  updated_elements += count;
+  counted_update(row, pivot_row, count, factor, step);
 }
 
-// The elements a row update hands to the vector arithmetic: rows of 32
-// elements or more (RowUpdateFor(RowUpdateChoice::kAvx512)).
-int64_t vector_elements = 0;
-void CountVectorElements(double* row, const double* pivot_row, int32_t count,
-                         double factor, const PivotStep& step) {
-  if (count >= 32) vector_elements += count;
-  static const RowUpdate avx512 = RowUpdateFor(RowUpdateChoice::kAvx512);
-  avx512(row, pivot_row, count, factor, step);
+// The whole elimination by one vector update, in the blocks of steps
+// Eliminate takes, against the processor's peak rate of that update's
+// vector width measured in the same iteration: the fraction of the peak
+// reached over the whole elimination, were every element update done by
+// the main loop at its count of operations (pivot search, panel steps,
+// short rows in the x87 unit and elements redone included). `kernel` is
+// the main loop's own fraction on rows that stay in the caches
+// (BM_RowUpdateKernel), beside it. Bits compared with the x87 loop.
+// n = 1000 and 2000, four iterations each.
+void PeakFractionSizes(benchmark::internal::Benchmark* registered) {
+  registered->ArgName("n")
+      ->Arg(1000)
+      ->Arg(2000)
+      ->Iterations(4)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
-// Eliminate against the same elimination with the row update as it stood
-// before its rework ("before"), bits compared, and each against the peak
-// rate of 512-bit operations measured in the same iteration: the fraction
-// of it that the vector operations of the update's main loop reach over
-// the whole elimination (pivot search, panel steps in the x87 unit and the
-// elements redone included, so a lower bound of the loop's own fraction).
-void BM_EliminateVsBefore(benchmark::State& state) {
-  if (!Avx512Usable()) {
-    state.SkipWithError("AVX-512F/DQ not usable here");
+template <RowUpdateChoice kChoice>
+void BM_EliminateFractionOfPeak(benchmark::State& state) {
+  const bool avx512 = kChoice == RowUpdateChoice::kAvx512;
+  if (!Usable(kChoice)) {
+    state.SkipWithError("update not usable here");
     return;
   }
   const int n = static_cast<int>(state.range(0));
   const int cols = n + 1;
   const std::vector<double> source = RandomAugmented(n);
   const size_t row_bytes = sizeof(double) * static_cast<size_t>(cols);
-  TMatrix matrix(n, cols), before_matrix(n, cols);
-  const int32_t block_steps = BlockStepsBefore(row_bytes * n);
+  TMatrix matrix(n, cols), x87_matrix(n, cols);
+  const int32_t block_steps = EliminationBlockSteps(n, cols);
+  const RowUpdate update = RowUpdateFor(kChoice);
   auto load = [&](TMatrix& target) {
     for (int i = 0; i < n; ++i)
       std::memcpy(target.FData[i], &source[static_cast<size_t>(i) * cols],
@@ -118,65 +128,44 @@ void BM_EliminateVsBefore(benchmark::State& state) {
   };
 
   load(matrix);
-  vector_elements = 0;
-  EliminateWith(matrix, CountVectorElements, block_steps);
-  const double blocks = static_cast<double>(vector_elements) / 8;
+  counted_update = update;
+  updated_elements = 0;
+  EliminateWith(matrix, CountElements, block_steps);
+  const double lanes = avx512 ? 8 : 4;
+  const double ops = static_cast<double>(updated_elements) / lanes *
+                     (avx512 ? bench::kRowUpdateOpsPerBlock
+                             : bench::kAvx2RowUpdateOpsPerBlock);
+  load(x87_matrix);
+  EliminateWith(x87_matrix, UpdateRowX87, block_steps);
 
-  std::vector<double> fractions, before_fractions, ratios, after_times,
-      before_times;
+  std::vector<double> fractions, times;
   for (auto _ : state) {
-    const double peak = bench::PeakVectorOpsPerSecond(1 << 18);
-    auto time = [&](TMatrix& target, auto&& eliminate) {
-      load(target);
-      const double start = bench::Now();
-      benchmark::DoNotOptimize(eliminate(target));
-      return bench::Now() - start;
-    };
-    auto after = [&] { return time(matrix, Eliminate); };
-    auto before = [&] {
-      return time(before_matrix, [&](TMatrix& target) {
-        return EliminateWith(target, bench::UpdateRowByLengthBefore,
-                             block_steps);
-      });
-    };
-    double after_time, before_time;
-    if (ratios.size() % 2 == 0) {
-      after_time = after();
-      before_time = before();
-    } else {
-      before_time = before();
-      after_time = after();
-    }
-    state.SetIterationTime(after_time);
-    after_times.push_back(after_time);
-    before_times.push_back(before_time);
-    ratios.push_back(after_time / before_time);
-    fractions.push_back(blocks * bench::kRowUpdateOpsPerBlock / after_time /
-                        peak);
-    before_fractions.push_back(blocks * bench::kRowUpdateOpsPerBlockBefore /
-                               before_time / peak);
+    const double peak = avx512 ? bench::PeakVectorOpsPerSecond(1 << 18)
+                               : bench::PeakVectorOpsPerSecond256(1 << 18);
+    load(matrix);
+    const double start = bench::Now();
+    benchmark::DoNotOptimize(EliminateWith(matrix, update, block_steps));
+    const double elapsed = bench::Now() - start;
+    state.SetIterationTime(elapsed);
+    times.push_back(elapsed);
+    fractions.push_back(ops / elapsed / peak);
   }
   for (int i = 0; i < n; ++i) {
-    if (std::memcmp(matrix.FData[i], before_matrix.FData[i], row_bytes) != 0) {
-      state.SkipWithError("Eliminate and the elimination before disagree");
+    if (std::memcmp(matrix.FData[i], x87_matrix.FData[i], row_bytes) != 0) {
+      state.SkipWithError("the update and the x87 loop disagree");
       return;
     }
   }
-  state.counters["ms"] = bench::Median(after_times) * 1e3;
-  state.counters["before_ms"] = bench::Median(before_times) * 1e3;
-  state.counters["ratio"] = bench::Median(ratios);
+  state.counters["ms"] = bench::Median(times) * 1e3;
   state.counters["fraction"] = bench::Median(fractions);
-  state.counters["before_fraction"] = bench::Median(before_fractions);
 }
 
-BENCHMARK(BM_EliminateVsBefore)
-    ->ArgName("n")
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Iterations(8)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_EliminateFractionOfPeak, RowUpdateChoice::kAvx512)
+    ->Name("BM_EliminateFractionOfPeak/avx512")
+    ->Apply(PeakFractionSizes);
+BENCHMARK_TEMPLATE(BM_EliminateFractionOfPeak, RowUpdateChoice::kAvx2)
+    ->Name("BM_EliminateFractionOfPeak/avx2")
+    ->Apply(PeakFractionSizes);
 
 // Iterations are fixed per size (each does both eliminations) to keep the
 // run short: n = 1000 takes about a second per elimination, n = 2000 eight.

@@ -1,14 +1,12 @@
 // The AVX-512 row update alone, on rows that stay in the caches, against
-// its version before the rework for speed and against the processor's peak
-// rate of 512-bit operations measured in the same iterations: the fraction
-// of that peak the update's main loop reaches.
+// the processor's peak rate of 512-bit operations measured in the same
+// iterations: the fraction of that peak the update's main loop reaches.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "bench/row_update_before.h"
 #include "bench/vector_peak.h"
 #include "core/row_update.h"
 #include "tools/equation_file.h"
@@ -67,31 +65,19 @@ void BM_RowUpdateKernel(benchmark::State& state) {
   }
   KernelRows rows(static_cast<int>(state.range(0)));
   // The machine may be shared, and its load changes from one moment to the
-  // next: each iteration takes the peak and both updates back to back, and
-  // its fractions are of that iteration's peak.
-  const double ops = rows.Elements() / 8;
-  std::vector<double> peaks, fractions, before_fractions, ratios;
+  // next: each iteration takes the peak and the update back to back, and
+  // its fraction is of that iteration's peak.
+  const double ops = rows.Elements() / 8 * bench::kRowUpdateOpsPerBlock;
+  std::vector<double> peaks, fractions;
   for (auto _ : state) {
     const double peak = bench::PeakVectorOpsPerSecond(1 << 18);
-    double after, before;
-    if (peaks.size() % 2 == 0) {
-      after = rows.Run(UpdateRowAvx512);
-      before = rows.Run(bench::UpdateRowAvx512Before);
-    } else {
-      before = rows.Run(bench::UpdateRowAvx512Before);
-      after = rows.Run(UpdateRowAvx512);
-    }
-    state.SetIterationTime(after);
+    const double elapsed = rows.Run(UpdateRowAvx512);
+    state.SetIterationTime(elapsed);
     peaks.push_back(peak);
-    fractions.push_back(ops * bench::kRowUpdateOpsPerBlock / after / peak);
-    before_fractions.push_back(ops * bench::kRowUpdateOpsPerBlockBefore /
-                               before / peak);
-    ratios.push_back(after / before);
+    fractions.push_back(ops / elapsed / peak);
   }
   state.counters["peak_Gops"] = bench::Median(peaks) * 1e-9;
   state.counters["fraction"] = bench::Median(fractions);
-  state.counters["before_fraction"] = bench::Median(before_fractions);
-  state.counters["ratio"] = bench::Median(ratios);
 }
 
 // The AVX2 row update on the same rows, against the peak rate of 256-bit

@@ -21,9 +21,8 @@ double PeakVectorOpsPerSecond256(int64_t turns);
 // The 512-bit operations the vector row update spends on eight elements
 // that its main loop settles (arithmetic, range selections and compares;
 // loads and stores and mask moves not counted), when every element of the
-// pivot row is known to be safe: after and before its rework for speed.
+// pivot row is known to be safe.
 inline constexpr int kRowUpdateOpsPerBlock = 15;
-inline constexpr int kRowUpdateOpsPerBlockBefore = 16;
 
 // The 256-bit operations the AVX2 row update spends on four elements that
 // its main loop settles, counted the same way and for the same pivot rows:

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "core/row_update_internal.h"
+
 PivotStep::PivotStep(double pivot_value)
     : pivot(pivot_value), reciprocal(1.0 / pivot_value) {
   const double magnitude = std::fabs(pivot_value);

@@ -78,29 +78,10 @@ bool Avx512Usable();
 // the 256-bit register state.
 bool Avx2FmaUsable();
 
-// The row updates a build can be pinned to (CALC_MATRIX_ROW_UPDATE), and
-// kAuto for the fastest this machine can run.
-enum class RowUpdateChoice { kAuto, kAvx512, kAvx2, kX87 };
-
-// The choice the build is pinned to, or kAuto.
-RowUpdateChoice PinnedRowUpdate();
-
-// Whether this machine can run `choice`'s update.
-bool Usable(RowUpdateChoice choice);
-
-// The update `choice` names for rows long enough to gain from it,
-// UpdateRowX87 for shorter ones and for kX87: the same bits either way.
-// Callable only where Usable(choice) holds; kAuto is not a choice here.
-RowUpdate RowUpdateFor(RowUpdateChoice choice);
-
-// The update Eliminate takes: the pinned one, or with kAuto the first of
-// AVX-512, AVX2 and x87 that the machine can run. A pinned vector update
-// the machine cannot run is not taken: the x87 loop gives the same bits
-// (and the test suite of such a build fails, naming the pinned update).
-// Fast-math builds always take the x87 loop.
-RowUpdateChoice ChosenRowUpdate();
-
-// RowUpdateFor(ChosenRowUpdate()), chosen once.
+// The update Eliminate takes: the one the build is pinned to
+// (CALC_MATRIX_ROW_UPDATE), or the first of AVX-512, AVX2 and x87 that the
+// machine can run, for rows long enough to gain from it; the x87 loop for
+// shorter rows. Chosen once.
 RowUpdate FastestRowUpdate();
 
 #endif  // CALC_MATRIX_CORE_ROW_UPDATE_H_

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "core/Matrix.h"
+#include "core/elimination_internal.h"
 #include "core/row_update.h"
 #include "core/row_update_internal.h"
 #include "runtime/errors.h"
 #include "runtime/fpu_mode.h"
-#include "tests/unit/row_update_sampling.h"
+#include "tools/row_update_sampling.h"
 
 namespace {
 
