@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -166,6 +168,102 @@ BENCHMARK_TEMPLATE(BM_EliminateFractionOfPeak, RowUpdateChoice::kAvx512)
 BENCHMARK_TEMPLATE(BM_EliminateFractionOfPeak, RowUpdateChoice::kAvx2)
     ->Name("BM_EliminateFractionOfPeak/avx2")
     ->Apply(PeakFractionSizes);
+
+// A diagonally dominant n x (n + 1) augmented matrix whose other elements
+// are U(-1, 1) * 10^U(-250, 250): products and quotients far outside the
+// vector updates' proven ranges.
+std::vector<double> SpreadAugmented(int n) {
+  equation_file::Random random(43);
+  auto draw = [&] {
+    const double unit =
+        std::ldexp(static_cast<double>(random.Next() >> 11), -52) - 1;
+    const double exponent =
+        std::ldexp(static_cast<double>(random.Next() >> 11), -53) * 500 - 250;
+    return unit * std::pow(10.0, exponent);
+  };
+  const int cols = n + 1;
+  std::vector<double> values(static_cast<size_t>(n) * cols);
+  for (int i = 0; i < n; ++i) {
+    double* row = &values[static_cast<size_t>(i) * cols];
+    double sum = 0;
+    for (int j = 0; j < cols; ++j) {
+      if (j == i) continue;
+      row[j] = draw();
+      if (j < n) sum += std::fabs(row[j]);
+    }
+    row[i] = 2 * sum + 1;
+  }
+  return values;
+}
+
+// Each vector update against the x87 loop on the spread matrix, in the
+// blocks of steps Eliminate takes, the three timed in turn in every
+// iteration, bits compared: ratios above 1 are a vector update slower than
+// the loop it stands in for.
+void BM_EliminateSpread(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int cols = n + 1;
+  const std::vector<double> source = SpreadAugmented(n);
+  const size_t row_bytes = sizeof(double) * static_cast<size_t>(cols);
+  const int32_t block_steps = EliminationBlockSteps(n, cols);
+  struct Side {
+    const char* name;
+    RowUpdateChoice choice;
+    std::vector<double> times;
+    std::unique_ptr<TMatrix> matrix;
+  };
+  std::vector<Side> sides;
+  for (RowUpdateChoice choice :
+       {RowUpdateChoice::kX87, RowUpdateChoice::kAvx512,
+        RowUpdateChoice::kAvx2})
+    if (Usable(choice))
+      sides.push_back({choice == RowUpdateChoice::kX87      ? "x87"
+                       : choice == RowUpdateChoice::kAvx512 ? "avx512"
+                                                            : "avx2",
+                       choice,
+                       {},
+                       std::make_unique<TMatrix>(n, cols)});
+  int turn = 0;
+  for (auto _ : state) {
+    for (size_t k = 0; k < sides.size(); ++k) {
+      Side& side = sides[(k + turn) % sides.size()];
+      for (int i = 0; i < n; ++i)
+        std::memcpy(side.matrix->FData[i],
+                    &source[static_cast<size_t>(i) * cols], row_bytes);
+      const double start = bench::Now();
+      benchmark::DoNotOptimize(
+          EliminateWith(*side.matrix, RowUpdateFor(side.choice), block_steps));
+      side.times.push_back(bench::Now() - start);
+    }
+    state.SetIterationTime(sides[0].times.back());
+    ++turn;
+  }
+  for (const Side& side : sides) {
+    for (int i = 0; i < n; ++i) {
+      if (std::memcmp(side.matrix->FData[i], sides[0].matrix->FData[i],
+                      row_bytes) != 0) {
+        state.SkipWithError("a vector update and the x87 loop disagree");
+        return;
+      }
+    }
+    state.counters[std::string(side.name) + "_ms"] =
+        bench::Median(side.times) * 1e3;
+    if (&side != &sides[0]) {
+      std::vector<double> ratios;
+      for (size_t i = 0; i < side.times.size(); ++i)
+        ratios.push_back(side.times[i] / sides[0].times[i]);
+      state.counters[std::string(side.name) + "_ratio"] = bench::Median(ratios);
+    }
+  }
+}
+
+BENCHMARK(BM_EliminateSpread)
+    ->ArgName("n")
+    ->Arg(300)
+    ->Arg(1000)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Iterations are fixed per size (each does both eliminations) to keep the
 // run short: n = 1000 takes about a second per elimination, n = 2000 eight.

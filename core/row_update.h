@@ -40,6 +40,12 @@ struct PivotStep {
   double least_magnitude = 0.0;
   double greatest_magnitude = __builtin_inf();
   bool has_zero = true;
+  // Per bin of 16 binades (the exponent field divided by 16), the nonzero
+  // elements of the pivot row in that bin or a lower one; unsurveyed: none.
+  // Tells a vector update how many of its quotients fall below the normal
+  // range, where vector arithmetic is slow.
+  static constexpr int kExponentBins = 128;
+  int32_t nonzero_at_or_below[kExponentBins] = {};
 };
 
 // Updates row[0 .. count - 1] from pivot_row[0 .. count - 1]. The two rows

@@ -385,6 +385,9 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
 // has settled and records, per block, which those are; the lanes left (not
 // certified, outside the safe ranges) are redone after each stretch, block
 // by block, so that the main loop has no branch that depends on the data.
+// A stretch that leaves more than a quarter of its lanes hands the rest of
+// the row to the x87 loop: there each lane costs one x87 update, where
+// here it costs its share of the vectors and a redo besides.
 // With kEveryBSafe, every b is known to be nonzero and within the bounds.
 // Without kApproximate, every lane with a nonzero b takes the exact method.
 template <bool kEveryBSafe, bool kApproximate>
@@ -397,14 +400,16 @@ CALC_MATRIX_AVX512 void UpdateBlocks(double* row, const double* pivot_row,
   const RowConstants constants(scalars);
   const long double x87_factor = factor;
   const long double x87_pivot = step.pivot;
-  constexpr int32_t kStretch = 2048;
+  constexpr int32_t kStretch = 256;
   constexpr int32_t kBlocks = kStretch / 8;
   // Per block the lanes settled, with all lanes beyond the row's end.
   alignas(32) __mmask8 settled[kBlocks];
   // A block with fewer lanes left costs less in the x87 unit than by a
   // vector of the exact method.
   constexpr int kFewestExactLanes = kApproximate ? 4 : 1;
+  int32_t lanes_left = 0;
   auto redo_block = [&](int32_t j, __mmask8 lanes) CALC_MATRIX_AVX512 {
+    lanes_left += __builtin_popcount(lanes);
     if (__builtin_popcount(lanes) >= kFewestExactLanes) {
       const __m512d a = _mm512_maskz_loadu_pd(lanes, row + j);
       const __m512d b = _mm512_maskz_loadu_pd(lanes, pivot_row + j);
@@ -454,17 +459,23 @@ CALC_MATRIX_AVX512 void UpdateBlocks(double* row, const double* pivot_row,
                    static_cast<__mmask8>((1u << (end - whole_end)) - 1));
       ++blocks;
     }
-    // The blocks with lanes left, found 32 at a time.
-    for (int32_t first = 0; first < blocks; first += 32) {
-      const __m256i all_settled = _mm256_cmpeq_epi8(
-          _mm256_load_si256(reinterpret_cast<const __m256i*>(settled + first)),
-          _mm256_set1_epi8(-1));
-      uint32_t left = ~static_cast<uint32_t>(_mm256_movemask_epi8(all_settled));
-      if (blocks - first < 32) left &= (uint32_t{1} << (blocks - first)) - 1;
-      for (; left != 0; left &= left - 1) {
-        const int32_t i = first + __builtin_ctz(left);
-        redo_block(start + 8 * i, static_cast<__mmask8>(~settled[i]));
-      }
+    // The blocks with lanes left, found all at once.
+    static_assert(kBlocks == 32);
+    const __m256i all_settled = _mm256_cmpeq_epi8(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(settled)),
+        _mm256_set1_epi8(-1));
+    uint32_t left = ~static_cast<uint32_t>(_mm256_movemask_epi8(all_settled));
+    if (blocks < 32) left &= (uint32_t{1} << blocks) - 1;
+    if (left == 0) [[likely]]
+      continue;
+    lanes_left = 0;
+    for (; left != 0; left &= left - 1) {
+      const int32_t i = __builtin_ctz(left);
+      redo_block(start + 8 * i, static_cast<__mmask8>(~settled[i]));
+    }
+    if (kApproximate && 4 * lanes_left > end - start) {
+      UpdateRowX87(row + end, pivot_row + end, count - end, factor, step);
+      return;
     }
   }
 }
@@ -497,7 +508,12 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   constants.quotient_sign =
       (std::bit_cast<int64_t>(factor) ^ std::bit_cast<int64_t>(step.pivot)) &
       kSignBit;
-  approximate = approximate && vector_row.approximate;
+  // Without the approximation every lane would take the exact method, which
+  // costs more than the x87 loop, as would many lanes of unsafe b.
+  if (approximate && vector_row.LeftToX87(count)) {
+    UpdateRowX87(row, pivot_row, count, factor, step);
+    return;
+  }
   constants.minus_ratio_high = vector_row.minus_ratio_high;
   constants.minus_ratio_low = vector_row.minus_ratio_low;
   // |ph| and |q1| stay within [2^-900, 2^1020) when |f b| lies within the

@@ -1,7 +1,9 @@
 #include "core/vector_row.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 VectorRow::VectorRow(double factor, const PivotStep& step) {
   const double factor_magnitude = std::fabs(factor);
@@ -28,4 +30,12 @@ VectorRow::VectorRow(double factor, const PivotStep& step) {
   const double inverse_factor = 1.0 / factor_magnitude;
   b_low = std::fmax(step.least_product * inverse_factor, 0x1p-1074);
   b_high = std::fmin(DBL_MAX, step.greatest_product * inverse_factor);
+  const int32_t* at_or_below = step.nonzero_at_or_below;
+  auto bin = [](double magnitude) {
+    return static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 56);
+  };
+  const int high_bin = bin(b_high);
+  unsafe_b = at_or_below[bin(b_low)] +
+             at_or_below[PivotStep::kExponentBins - 1] -
+             (high_bin == 0 ? 0 : at_or_below[high_bin - 1]);
 }
