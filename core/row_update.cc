@@ -39,8 +39,9 @@ PivotStep::PivotStep(double pivot_value, const double* pivot_row, int32_t count)
     if (std::isnan(magnitude)) {
       greatest = __builtin_inf();
     } else {
-      least = std::fmin(least, magnitude);
-      greatest = std::fmax(greatest, magnitude);
+      // Comparisons rather than fmin and fmax, which are calls here.
+      least = magnitude < least ? magnitude : least;
+      greatest = magnitude > greatest ? magnitude : greatest;
     }
   }
   least_magnitude = least;

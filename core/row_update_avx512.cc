@@ -400,7 +400,7 @@ CALC_MATRIX_AVX512 void UpdateBlocks(double* row, const double* pivot_row,
   const RowConstants constants(scalars);
   const long double x87_factor = factor;
   const long double x87_pivot = step.pivot;
-  constexpr int32_t kStretch = 256;
+  constexpr int32_t kStretch = 2048;
   constexpr int32_t kBlocks = kStretch / 8;
   // Per block the lanes settled, with all lanes beyond the row's end.
   alignas(32) __mmask8 settled[kBlocks];
@@ -459,19 +459,18 @@ CALC_MATRIX_AVX512 void UpdateBlocks(double* row, const double* pivot_row,
                    static_cast<__mmask8>((1u << (end - whole_end)) - 1));
       ++blocks;
     }
-    // The blocks with lanes left, found all at once.
-    static_assert(kBlocks == 32);
-    const __m256i all_settled = _mm256_cmpeq_epi8(
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(settled)),
-        _mm256_set1_epi8(-1));
-    uint32_t left = ~static_cast<uint32_t>(_mm256_movemask_epi8(all_settled));
-    if (blocks < 32) left &= (uint32_t{1} << blocks) - 1;
-    if (left == 0) [[likely]]
-      continue;
+    // The blocks with lanes left, found 32 at a time.
     lanes_left = 0;
-    for (; left != 0; left &= left - 1) {
-      const int32_t i = __builtin_ctz(left);
-      redo_block(start + 8 * i, static_cast<__mmask8>(~settled[i]));
+    for (int32_t first = 0; first < blocks; first += 32) {
+      const __m256i all_settled = _mm256_cmpeq_epi8(
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(settled + first)),
+          _mm256_set1_epi8(-1));
+      uint32_t left = ~static_cast<uint32_t>(_mm256_movemask_epi8(all_settled));
+      if (blocks - first < 32) left &= (uint32_t{1} << (blocks - first)) - 1;
+      for (; left != 0; left &= left - 1) {
+        const int32_t i = first + __builtin_ctz(left);
+        redo_block(start + 8 * i, static_cast<__mmask8>(~settled[i]));
+      }
     }
     if (kApproximate && 4 * lanes_left > end - start) {
       UpdateRowX87(row + end, pivot_row + end, count - end, factor, step);
@@ -497,7 +496,9 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
                                   int32_t count, double factor,
                                   const PivotStep& step, bool approximate) {
   const VectorRow vector_row(factor, step);
-  if (!vector_row.vector) {
+  // Without the approximation every lane would take the exact method, which
+  // costs more than the x87 loop, as would many lanes of unsafe b.
+  if (!vector_row.vector || (approximate && vector_row.LeftToX87(count))) {
     UpdateRowX87(row, pivot_row, count, factor, step);
     return;
   }
@@ -508,12 +509,7 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   constants.quotient_sign =
       (std::bit_cast<int64_t>(factor) ^ std::bit_cast<int64_t>(step.pivot)) &
       kSignBit;
-  // Without the approximation every lane would take the exact method, which
-  // costs more than the x87 loop, as would many lanes of unsafe b.
-  if (approximate && vector_row.LeftToX87(count)) {
-    UpdateRowX87(row, pivot_row, count, factor, step);
-    return;
-  }
+  approximate = approximate && vector_row.approximate;
   constants.minus_ratio_high = vector_row.minus_ratio_high;
   constants.minus_ratio_low = vector_row.minus_ratio_low;
   // |ph| and |q1| stay within [2^-900, 2^1020) when |f b| lies within the
