@@ -261,7 +261,7 @@ BENCHMARK(BM_EliminateSpread)
     ->ArgName("n")
     ->Arg(300)
     ->Arg(1000)
-    ->Iterations(4)
+    ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -15,14 +15,15 @@
 int32_t EliminationBlockSteps(int32_t rows, int32_t cols) {
   // Blocks of steps pay for their shorter panel rows (taken by the x87
   // unit) by bringing each row from memory once for several updates, which
-  // counts only where the rows no longer stay in the caches. Measured on
-  // systems of 200 to 2000 unknowns: one step at a time was best up to
-  // 1 MiB of elements, blocks of 4 steps up to 16 MiB, blocks of 16 steps
-  // (with the next row fetched ahead) beyond.
+  // counts only where the rows no longer stay in the caches. Measured with
+  // each row update on systems of 300 to 2000 unknowns: one step at a time
+  // was best up to 1 MiB of elements, blocks of 8 steps were as good as
+  // any up to 4 MiB, and blocks of 16 (with the next row fetched ahead)
+  // beyond, by 1 to 10 % over blocks of 4; the x87 loop hardly cares.
   const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(rows) *
                             static_cast<std::size_t>(cols);
-  return bytes > (std::size_t{16} << 20)  ? 16
-         : bytes > (std::size_t{1} << 20) ? 4
+  return bytes > (std::size_t{4} << 20)   ? 16
+         : bytes > (std::size_t{1} << 20) ? 8
                                           : 1;
 }
 
