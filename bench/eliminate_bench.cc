@@ -96,10 +96,12 @@ void CountElements(double* row, const double* pivot_row, int32_t count,
 // vector width measured in the same iteration: the fraction of the peak
 // reached over the whole elimination, were every element update done by
 // the main loop at its count of operations (pivot search, panel steps,
-// short rows in the x87 unit and elements redone included). `kernel` is
-// the main loop's own fraction on rows that stay in the caches
-// (BM_RowUpdateKernel), beside it. Bits compared with the x87 loop.
-// n = 1000 and 2000, four iterations each.
+// short rows in the x87 unit and elements redone included), and beside it
+// kernel_fraction, the update's own on cached rows of 1000 elements
+// (BM_RowUpdateKernel), in the same iterations. Bits compared with the x87
+// loop. The elimination is timed in processor time, which a shared machine
+// disturbs less than the time on the clock. n = 1000 and 2000, four iterations
+// each.
 void PeakFractionSizes(benchmark::internal::Benchmark* registered) {
   registered->ArgName("n")
       ->Arg(1000)
@@ -140,14 +142,19 @@ void BM_EliminateFractionOfPeak(benchmark::State& state) {
   load(x87_matrix);
   EliminateWith(x87_matrix, UpdateRowX87, block_steps);
 
-  std::vector<double> fractions, times;
+  bench::KernelRows kernel_rows(1000);
+  const double kernel_ops = kernel_rows.Elements() / lanes *
+                            (avx512 ? bench::kRowUpdateOpsPerBlock
+                                    : bench::kAvx2RowUpdateOpsPerBlock);
+  std::vector<double> fractions, kernel_fractions, times;
   for (auto _ : state) {
     const double peak = avx512 ? bench::PeakVectorOpsPerSecond(1 << 18)
                                : bench::PeakVectorOpsPerSecond256(1 << 18);
+    kernel_fractions.push_back(kernel_ops / kernel_rows.Run(update) / peak);
     load(matrix);
-    const double start = bench::Now();
+    const double start = bench::ThreadSeconds();
     benchmark::DoNotOptimize(EliminateWith(matrix, update, block_steps));
-    const double elapsed = bench::Now() - start;
+    const double elapsed = bench::ThreadSeconds() - start;
     state.SetIterationTime(elapsed);
     times.push_back(elapsed);
     fractions.push_back(ops / elapsed / peak);
@@ -160,6 +167,7 @@ void BM_EliminateFractionOfPeak(benchmark::State& state) {
   }
   state.counters["ms"] = bench::Median(times) * 1e3;
   state.counters["fraction"] = bench::Median(fractions);
+  state.counters["kernel_fraction"] = bench::Median(kernel_fractions);
 }
 
 BENCHMARK_TEMPLATE(BM_EliminateFractionOfPeak, RowUpdateChoice::kAvx512)
