@@ -6,6 +6,7 @@
 
 #include "app/decimal_scale.h"
 #include "app/decimal_separator.h"
+#include "app/result_text_internal.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ inline int BinaryExponent(uint64_t bits) {
                               : (63 - __builtin_clzll(fraction)) - 1074;
 }
 
-// DigitsOf and WriteLayout are forced inline: ResultNumberText stays one
-// function without calls, as fast as it was before the two steps were
-// told apart; FifteenDigits and ResultLayout get copies of their own.
+// DigitsOf and WriteLayout are forced inline, so that ResultNumberText,
+// which runs once per printed value, is one function without calls;
+// FifteenDigits and ResultLayout get copies of their own.
 __attribute__((always_inline)) inline ResultDigits DigitsOf(double value) {
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -154,8 +155,9 @@ __attribute__((always_inline)) inline char* WriteLayout(
   return out;
 }
 
-// At most 22 bytes: "-1.23456789012345E-308".
-constexpr int kLongestText = 32;
+// The longest text is 22 bytes, as in "-1.23456789012345E-308": a sign,
+// 15 digits, the separator, "E", a sign and three exponent digits.
+constexpr int kLongestText = 22;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/system_reader_internal.h"
 #include "app/text_rules.h"
 #include "runtime/signal_traps.h"
 

@@ -26,17 +26,13 @@ struct SystemReading {
   std::unique_ptr<TSimultaneousEquations> system;
 };
 
-// n as line 0 gives it: its first field read by ParseInteger with the
-// default 1. Splits line 0 into `fields`; raises EStringListError when it
-// has none. `lines` must not be empty.
-int32_t UnknownCount(const TStringList& lines, TStringList& fields);
-
-// Reads the system out of `lines`: n from line 0 (UnknownCount), then a
-// TSimultaneousEquations for n, then equation i (0 .. FCount - 1) from line
-// i + 1, whose fields 0 .. FCount - 1 are the coefficients and field FCount
-// the right-hand side, read by TryParseReal. Further fields and lines are
-// ignored. Stops at the first problem. `fields` is the list every line is
-// split into; what it holds afterwards is of no use.
+// Reads the system out of `lines`: n from the first field of line 0, read
+// by ParseInteger with the default 1, then a TSimultaneousEquations for n,
+// then equation i (0 .. FCount - 1) from line i + 1, whose fields 0 .. FCount -
+// 1 are the coefficients and field FCount the right-hand side, read by
+// TryParseReal. Further fields and lines are ignored. Stops at the first
+// problem. `fields` is the list every line is split into; what it holds
+// afterwards is of no use.
 //
 // Raises, as the steps do: EStringListError for a first line without
 // fields; ERangeError or EOutOfMemory for a system that cannot be stored;

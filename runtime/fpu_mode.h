@@ -7,8 +7,10 @@
 // status flags clear and register stack empty. The SSE unit likewise gets
 // its default mode (round to nearest, all exceptions masked, flags clear).
 // Called at start-up and again before an error from a signal trap is
-// raised. Overflow at a store to double is detected in software by the code
-// that stores.
+// raised. With overflow masked, a store beyond the double range traps
+// nothing: it writes an infinity and sets the overflow flag, and the code
+// that stores raises EOverflow itself, from that flag (below) or from the
+// infinity it stored.
 void SetFpuMode();
 
 // The x87 exception flags are sticky while exceptions are masked: a store

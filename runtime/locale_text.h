@@ -7,8 +7,8 @@
 
 // Converts a UTF-16 text into the character set of the character-type
 // locale in force. Each unit the set cannot represent becomes one "?".
-// Raises ECodesetConversion (through RaiseKind) when the converter cannot
-// be opened.
+// Raises ECodesetConversion (through RaiseKind) when the text cannot be
+// converted otherwise: no converter for the set, or a failed conversion.
 std::string LocaleText(std::u16string_view text);
 
 // Adopts the locale of the environment once more for the rest of the run.

@@ -38,8 +38,8 @@ void EndProcess(int status, int signal_number) {
 }
 
 void WriteRuntimeErrorLine(int number, const void* address) {
-  // Bytes 14-18 hold the number right-aligned with its last digit in byte
-  // 17; bytes 22-29 the address.
+  // Bytes 14-17 hold the number, right-aligned, and byte 18 stays blank;
+  // bytes 22-29 hold the address.
   static char line[] = "Runtime error     at 00000000";
   for (int i = 13; i < 17; ++i) line[i] = ' ';
   int position = 16;

@@ -10,7 +10,7 @@
 #include "app/Calc_Matrix.h"
 #include "app/line_reader.h"
 #include "app/string_list.h"
-#include "app/system_reader.h"
+#include "app/system_reader_internal.h"
 #include "runtime/errors.h"
 #include "runtime/process_start.h"
 

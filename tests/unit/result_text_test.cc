@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/decimal_scale.h"
+#include "app/result_text_internal.h"
 #include "tests/test_util.h"
 
 namespace {
