@@ -206,8 +206,8 @@ std::vector<double> SpreadAugmented(int n) {
 
 // Each vector update against the x87 loop on the spread matrix, in the
 // blocks of steps Eliminate takes, the three timed in turn in every
-// iteration, bits compared: ratios above 1 are a vector update slower than
-// the loop it stands in for.
+// iteration in processor time, bits compared: ratios above 1 are a vector
+// update slower than the loop it stands in for.
 void BM_EliminateSpread(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int cols = n + 1;
@@ -238,10 +238,10 @@ void BM_EliminateSpread(benchmark::State& state) {
       for (int i = 0; i < n; ++i)
         std::memcpy(side.matrix->FData[i],
                     &source[static_cast<size_t>(i) * cols], row_bytes);
-      const double start = bench::Now();
+      const double start = bench::ThreadSeconds();
       benchmark::DoNotOptimize(
           EliminateWith(*side.matrix, RowUpdateFor(side.choice), block_steps));
-      side.times.push_back(bench::Now() - start);
+      side.times.push_back(bench::ThreadSeconds() - start);
     }
     state.SetIterationTime(sides[0].times.back());
     ++turn;
