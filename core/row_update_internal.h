@@ -7,9 +7,11 @@
 
 #include "core/row_update.h"
 
-// UpdateRowAvx512 with every element by the exact method, none from the
-// certified approximation: the same bits, slower; lets the tests drive the
-// exact method on every element. Callable only where Avx512Usable() holds.
+// UpdateRowAvx512 with every element of its safe ranges by the exact
+// method, none from the certified approximation: the same bits, slower;
+// lets the tests drive the exact method on every element it can take.
+// Rows where the approximation does not apply (VectorRow::approximate)
+// take the x87 unit here too. Callable only where Avx512Usable() holds.
 void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
                           double factor, const PivotStep& step);
 

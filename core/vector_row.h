@@ -17,7 +17,9 @@ struct VectorRow {
   // [2^-1000, 2^1000) (step.vector_pivot), an infinite or NaN factor.
   bool vector = false;
   // Whether the certified approximation applies: |factor| in
-  // [2^-900, 2^1000) and |factor / pivot| in [2^-960, 2^960].
+  // [2^-900, 2^1000) and |factor / pivot| in [2^-960, 2^960]. Without it
+  // the fields below keep their initial values (no b safe), and the row
+  // is left to the x87 loop.
   bool approximate = false;
   // Whether a row of `count` elements is better left to the x87 loop: no
   // approximation, or more than one b in 16 that may be unsafe. A vector
@@ -33,8 +35,9 @@ struct VectorRow {
   // Whether every b of the surveyed pivot row is nonzero and keeps |f b|
   // within [step.least_product, step.greatest_product].
   bool every_b_safe = false;
-  // Otherwise the magnitudes of b that do: [b_low, b_high], b_low above
-  // zero, both finite; left at zero when every b is safe.
+  // Otherwise, with the approximation, the magnitudes of b that do:
+  // [b_low, b_high], b_low above zero, both finite; left at zero when
+  // every b is safe.
   double b_low = 0, b_high = 0;
   // The nonzero b of the surveyed pivot row in the bins of 16 binades
   // (PivotStep::nonzero_at_or_below) that reach beyond [b_low, b_high]:

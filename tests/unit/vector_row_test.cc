@@ -38,7 +38,7 @@ TEST(VectorRowTest, UnsafeCountCoversEveryUnsafeB) {
         draw.Sign(std::ldexp(draw.Significand(), draw.Between(-890, 990)));
     const PivotStep step(pivot, pivot_row.data(), count);
     const VectorRow vector_row(factor, step);
-    if (!vector_row.vector) continue;
+    if (!vector_row.approximate) continue;
     if (vector_row.every_b_safe) {
       EXPECT_EQ(vector_row.unsafe_b, 0);
       continue;
