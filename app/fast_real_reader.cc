@@ -14,19 +14,21 @@ class ShortDigitValue {
   static constexpr int kMaxDigits = 19;
 
   const char* Take(const char* p, const char* end) {
-    while (end - p >= 8) {
-      uint64_t chunk;
-      std::memcpy(&chunk, p, sizeof chunk);
-      if (!AllDigits(chunk)) break;
-      integer_ = integer_ * 100000000 + EightDigitValue(chunk);
-      count_ += 8;
-      p += 8;
-    }
-    for (; p < end && IsDigit(*p); ++p) {
-      integer_ = integer_ * 10 + DigitValue(*p);
-      ++count_;
-    }
-    return p;
+    return TakeInStretches(p, end, [this](const char* q, const char* stop) {
+      while (stop - q >= 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, q, sizeof chunk);
+        if (!AllDigits(chunk)) break;
+        integer_ = integer_ * 100000000 + EightDigitValue(chunk);
+        count_ += 8;
+        q += 8;
+      }
+      for (; q < stop && IsDigit(*q); ++q) {
+        integer_ = integer_ * 10 + DigitValue(*q);
+        ++count_;
+      }
+      return q;
+    });
   }
   // Whether the number had few enough digits for Value to hold.
   bool Fits() const { return count_ <= kMaxDigits; }

@@ -27,6 +27,14 @@ namespace {
 // is still in the processor's cache when it is searched for a NUL.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
+// The longest file whose reads have their pages made present beforehand,
+// in one call per read (ByteBlock::Prefault), instead of taking a fault
+// per page: that saves about 6 % of the input path for files of 1 to
+// 20 MB, nothing measurable at 80 MB, and for a file of hundreds of MB the
+// calls cost more system time than the faults they spare (1 GB: 0.6 to
+// 2.4 s against 0.3 s).
+constexpr std::size_t kPrefaultLimit = std::size_t{64} << 20;
+
 // The first buffer for a file whose length is not known beforehand (a pipe,
 // or a file under /proc that reports 0).
 constexpr std::size_t kUnknownLengthGuess = std::size_t{64} << 10;
@@ -79,6 +87,22 @@ void RefuseNonFile(const std::string& path, const struct stat& status) {
     RaiseOpenError(path, ENOTSUP);
 }
 
+// Opens `path` for reading without waiting, even a FIFO that has no writer
+// yet: the wait for the writer's data is made in WaitUntilReady instead,
+// where an interrupt cannot be kept waiting. A file that another process
+// holds a lease on is not opened until the holder has let it go, which the
+// open asks the holder to do; the open is retried after each pause, which
+// an interrupt cuts short. Returns -1 with errno set when it fails.
+int OpenWithoutWaiting(const std::string& path) {
+  for (;;) {
+    const int fd = RetryInterrupted([&] {
+      return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    });
+    if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+    PauseBeforeRetrying();
+  }
+}
+
 }  // namespace
 
 std::string_view TextBeforeNul(std::string_view bytes) {
@@ -94,17 +118,22 @@ FileContent ReadFileToEnd(const std::string& path) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) RaiseOpenError(path, errno);
   RefuseNonFile(path, status);
-  // Opened without waiting, even a FIFO that has no writer yet: the wait
-  // for the writer's data is made in WaitUntilReady instead, where an
-  // interrupt cannot be kept waiting.
-  const int fd = RetryInterrupted(
-      [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+  const int fd = OpenWithoutWaiting(path);
   if (fd < 0) RaiseOpenError(path, errno);
   FileCloser closer(fd);
   if (::fstat(fd, &status) != 0) RaiseOpenError(path, errno);
   RefuseNonFile(path, status);
-  // Data in a pipe or FIFO comes from another process, whenever it likes.
+  // Data in a pipe or FIFO comes from another process, whenever it likes,
+  // and is waited for in WaitUntilReady. Anything else is read blocking, so
+  // that a file system that has to fetch the data waits for it in the read
+  // rather than saying "try again"; a read that says so all the same is
+  // retried after a pause.
   const bool from_process = S_ISFIFO(status.st_mode);
+  if (!from_process) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+      RaiseOpenError(path, errno);
+  }
 
   // The reported length is only a guess. One byte more than it leaves room
   // for the read that finds the end, so a file that keeps its length is
@@ -113,6 +142,7 @@ FileContent ReadFileToEnd(const std::string& path) {
   const std::size_t guess = length_known
                                 ? static_cast<std::size_t>(status.st_size) + 1
                                 : kUnknownLengthGuess;
+  const bool prefault = length_known && guess <= kPrefaultLimit;
   ByteBlock buffer;
   if (!buffer.Map(guess)) RaiseOutOfMemory();
   std::size_t length = 0;
@@ -129,13 +159,17 @@ FileContent ReadFileToEnd(const std::string& path) {
     // The pages a read fills are made present beforehand, in one call, when
     // the file has told its length and so will fill them; the read then
     // takes no fault per page.
-    if (length_known) buffer.Prefault(length, ask);
+    if (prefault) buffer.Prefault(length, ask);
     char* const at = static_cast<char*>(buffer.data()) + length;
     // A FIFO without a writer yet reads as ended, so a process's data is
     // read only once the wait has found it there, or its end.
     if (from_process) WaitUntilReady(fd, POLLIN);
     const ssize_t got = RetryInterrupted([&] { return ::read(fd, at, ask); });
-    if (got < 0 && errno == EAGAIN) continue;
+    if (got < 0 && errno == EAGAIN) {
+      // A FIFO is waited for at the top of the loop.
+      if (!from_process) PauseBeforeRetrying();
+      continue;
+    }
     if (got < 0) RaiseOpenError(path, errno);
     if (got == 0) break;
     length += static_cast<std::size_t>(got);

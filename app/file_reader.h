@@ -38,10 +38,12 @@ class FileContent {
 
 // Reads the file at `path` until the system reports its end, whatever
 // length it reports beforehand: regular files, files under /proc and /sys,
-// pipes and FIFOs alike (opening a FIFO waits for a writer). A file that
-// grows or shrinks meanwhile gives what was read. Directories and devices
-// are refused without being opened. Reads in bounded chunks and raises a
-// signal that arrived between them, so an interrupt acts within one chunk.
+// pipes and FIFOs alike (a FIFO waits for a writer, a file under another
+// process's lease for its release). A file that grows or shrinks meanwhile
+// gives what was read. Directories and devices are refused without being
+// opened. Reads in bounded chunks and raises a signal that arrived between
+// them, so an interrupt acts within one chunk; every wait on another
+// process lets an interrupt in.
 //
 // Raises EFOpenError naming the absolute path and the system's reason when
 // the file cannot be opened or read, or names a directory (EISDIR) or a

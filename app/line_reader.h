@@ -17,7 +17,8 @@
 // an end at the very end adds no empty line ("x\n\n" is "x" and ""); an
 // empty file has no lines. The first NUL byte ends the content: the bytes of
 // its line before it still form a line ("a\0b\nc" is "a"), and nothing
-// behind it is looked at.
+// behind it is looked at. Lines are split off as they are first asked for
+// (TStringList::SetLines), so the lines a run never reads cost no memory.
 void LoadLines(const std::string& path, TStringList& lines);
 
 #endif  // CALC_MATRIX_APP_LINE_READER_H_

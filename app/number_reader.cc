@@ -14,16 +14,18 @@ namespace {
 class PlainDigitValue {
  public:
   const char* Take(const char* p, const char* end) {
-    for (; p < end && IsDigit(*p); ++p) {
-      value_ = value_ * 10 + DigitValue(*p);
-      // Beyond the extended range the value stays infinite whatever digits
-      // follow; a field of billions of them is only scanned to its end.
-      if (__builtin_isinf(value_)) [[unlikely]] {
-        while (p < end && IsDigit(*p)) ++p;
-        return p;
+    return TakeInStretches(p, end, [this](const char* q, const char* stop) {
+      for (; q < stop && IsDigit(*q); ++q) {
+        value_ = value_ * 10 + DigitValue(*q);
+        // Beyond the extended range the value stays infinite whatever
+        // digits follow; a field of billions of them is only scanned.
+        if (__builtin_isinf(value_)) [[unlikely]] {
+          while (q < stop && IsDigit(*q)) ++q;
+          return q;
+        }
       }
-    }
-    return p;
+      return q;
+    });
   }
   long double Value() const { return value_; }
 
@@ -44,7 +46,7 @@ int32_t ParseInteger(std::string_view field, int32_t default_value) {
   const char* p = field.data();
   const char* const end = p + field.size();
   if (p == end) return default_value;
-  while (p < end && *p == ' ') ++p;
+  p = SkipSpaces(p, end);
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) {
     negative = *p == '-';
@@ -56,21 +58,29 @@ int32_t ParseInteger(std::string_view field, int32_t default_value) {
       (*p == '0' && end - p >= 2 && (p[1] == 'x' || p[1] == 'X'))) {
     p += *p == '0' ? 2 : 1;
     if (p == end) return default_value;
+    // Leading zeros may be any number, so the digits are taken in
+    // stretches; a byte left over means no integer.
     uint32_t value = 0;
-    for (; p < end; ++p) {
-      const int digit = HexDigitValue(*p);
-      if (digit < 0 || value >= (uint32_t{1} << 28)) return default_value;
-      value = value * 16 + static_cast<uint32_t>(digit);
-    }
+    p = TakeInStretches(p, end, [&value](const char* q, const char* stop) {
+      for (; q < stop; ++q) {
+        const int digit = HexDigitValue(*q);
+        if (digit < 0 || value >= (uint32_t{1} << 28)) break;
+        value = value * 16 + static_cast<uint32_t>(digit);
+      }
+      return q;
+    });
+    if (p != end) return default_value;
     // Read as two's complement; "-" negates modulo 2^32.
     return static_cast<int32_t>(negative ? 0u - value : value);
   }
 
   uint32_t value = 0;
-  for (; p < end; ++p) {
-    if (!IsDigit(*p) || value > 214748364u) return default_value;
-    value = value * 10 + DigitValue(*p);
-  }
+  p = TakeInStretches(p, end, [&value](const char* q, const char* stop) {
+    for (; q < stop && IsDigit(*q) && value <= 214748364u; ++q)
+      value = value * 10 + DigitValue(*q);
+    return q;
+  });
+  if (p != end) return default_value;
   if (value > (negative ? 2147483648u : 2147483647u)) return default_value;
   return static_cast<int32_t>(negative ? 0u - value : value);
 }

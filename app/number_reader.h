@@ -15,6 +15,10 @@
 // is -1; "-" negates modulo 2^32), or decimal digits within -2147483648 ..
 // 2147483647. An empty field, a prefix or sign without digits, a decimal
 // separator, an exponent or any other byte gives the default.
+//
+// Both readers raise an interrupt that arrives while a field of many
+// thousand bytes is read (64 KiB at most between two checks); a shorter
+// field is read without a check.
 int32_t ParseInteger(std::string_view field, int32_t default_value);
 
 // Reads the field as a double. Returns false, leaving `value` unchanged, when

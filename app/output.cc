@@ -1,5 +1,6 @@
 #include "app/output.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -14,29 +15,64 @@
 
 namespace {
 
-// Whether standard output is a pipe, FIFO or socket: another process takes
-// the bytes, and a write waits while it does not. Asked once.
-bool OutputToProcess() {
-  static const bool to_process = [] {
+// How lines reach standard output, decided once.
+struct OutputChannel {
+  // The descriptor written to: 1, or a description of its terminal.
+  int fd = STDOUT_FILENO;
+  // A pipe, FIFO or socket: another process takes the bytes, and a write
+  // waits while it does not. Written without waiting (RWF_NOWAIT).
+  bool to_process = false;
+  // A terminal that could not be had non-blocking: each write waits for
+  // room in WaitUntilReady first, so that only a line longer than the room
+  // can still wait in the write itself.
+  bool wait_before_writing = false;
+};
+
+// A terminal's writes wait while its reader does not read (Ctrl-S, a
+// stalled remote session). Standard output is opened once more, as a
+// description of its own that does not wait, so that neither the flag of
+// the shared description nor its other users are touched. O_NOCTTY: it
+// never becomes the controlling terminal.
+OutputChannel TerminalChannel(const struct stat& status) {
+  OutputChannel channel;
+  const int fd =
+      ::open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat opened;
+  if (fd >= 0 && ::fstat(fd, &opened) == 0 &&
+      opened.st_rdev == status.st_rdev && ::isatty(fd)) {
+    channel.fd = fd;
+  } else {
+    if (fd >= 0) ::close(fd);
+    channel.wait_before_writing = true;
+  }
+  return channel;
+}
+
+const OutputChannel& Channel() {
+  static const OutputChannel channel = [] {
+    OutputChannel chosen;
     struct stat status;
-    return fstat(STDOUT_FILENO, &status) == 0 &&
-           (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+    if (::fstat(STDOUT_FILENO, &status) != 0) return chosen;
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))
+      chosen.to_process = true;
+    else if (S_ISCHR(status.st_mode) && ::isatty(STDOUT_FILENO))
+      chosen = TerminalChannel(status);
+    return chosen;
   }();
-  return to_process;
+  return channel;
 }
 
 // Writes parts to another process without waiting: a full pipe or socket
 // gives EAGAIN instead. Where the system cannot write so (EOPNOTSUPP), it
 // clears `nowait_supported` and writes as a plain writev would.
-ssize_t WriteWithoutWaiting(const iovec* parts, int count,
+ssize_t WriteWithoutWaiting(int fd, const iovec* parts, int count,
                             bool& nowait_supported) {
   if (nowait_supported) {
-    const ssize_t written =
-        pwritev2(STDOUT_FILENO, parts, count, -1, RWF_NOWAIT);
+    const ssize_t written = pwritev2(fd, parts, count, -1, RWF_NOWAIT);
     if (written >= 0 || errno != EOPNOTSUPP) return written;
     nowait_supported = false;
   }
-  return writev(STDOUT_FILENO, parts, count);
+  return writev(fd, parts, count);
 }
 
 }  // namespace
@@ -49,20 +85,23 @@ void PrintLine(std::string_view text) {
   };
   iovec* part = parts;
   int part_count = 2;
-  // To another process, each write takes what fits without waiting, and
-  // the wait for room is made where an interrupt cuts it short.
+  // To another process or a terminal, each write takes what fits without
+  // waiting, and the wait for room is made where an interrupt cuts it
+  // short.
   static bool nowait_supported = true;
-  const bool to_process = OutputToProcess();
+  const OutputChannel& channel = Channel();
   while (part_count > 0) {
     // An interrupt that cut the last write short is raised before the next.
     CheckPendingSignal();
+    if (channel.wait_before_writing) WaitUntilReady(channel.fd, POLLOUT);
     const ssize_t written = RetryInterrupted([&] {
-      return to_process
-                 ? WriteWithoutWaiting(part, part_count, nowait_supported)
-                 : writev(STDOUT_FILENO, part, part_count);
+      return channel.to_process
+                 ? WriteWithoutWaiting(channel.fd, part, part_count,
+                                       nowait_supported)
+                 : writev(channel.fd, part, part_count);
     });
     if (written < 0 && errno == EAGAIN) {
-      WaitUntilReady(STDOUT_FILENO, POLLOUT);
+      WaitUntilReady(channel.fd, POLLOUT);
       continue;
     }
     if (written < 0) RaiseInOutErrorFromErrno();

@@ -8,7 +8,8 @@
 // system at once, so that every line printed before a later error is out
 // before that error is reported. A failed write raises EInOutError with the
 // system's error number. An interrupt raises its error between the parts
-// of a line written in parts, and while the line waits for a pipe's reader.
+// of a line written in parts, and while the line waits for the reader of a
+// pipe or terminal.
 void PrintLine(std::string_view text);
 
 #endif  // CALC_MATRIX_APP_OUTPUT_H_

@@ -7,10 +7,19 @@
 #include <cstddef>
 #include <string_view>
 
+#include "app/byte_search.h"
 #include "app/decimal_scale.h"
 #include "runtime/error_kinds.h"
 
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The first byte in [p, end) that is not a space (0x20), or `end`.
+inline const char* SkipSpaces(const char* p, const char* end) {
+  return TakeInStretches(p, end, [](const char* q, const char* stop) {
+    while (q < stop && *q == ' ') ++q;
+    return q;
+  });
+}
 
 inline unsigned DigitValue(char c) {
   return static_cast<unsigned char>(c - '0');
@@ -25,14 +34,14 @@ struct RealSyntax {
 
 // Scans `field` as a real number. Each run of integer or fraction digits is
 // handed to `digits` (digits.Take), which consumes it and builds the value
-// in the same pass. Returns false when the field breaks the syntax; what
-// `digits` was given is then of no use.
+// in the same pass, in stretches (TakeInStretches). Returns false when the
+// field breaks the syntax; what `digits` was given is then of no use.
 template <class DigitValueBuilder>
 inline bool ScanReal(std::string_view field, char separator, RealSyntax& syntax,
                      DigitValueBuilder& digits) {
   const char* p = field.data();
   const char* const end = p + field.size();
-  while (p < end && *p == ' ') ++p;
+  p = SkipSpaces(p, end);
   if (p < end && (*p == '+' || *p == '-')) {
     syntax.negative = *p == '-';
     ++p;
@@ -55,15 +64,16 @@ inline bool ScanReal(std::string_view field, char separator, RealSyntax& syntax,
     }
     // Digits are taken while the exponent is below 500, so it stays below
     // 5000; a further digit is left over and rejects the field below.
+    // Leading zeros may be any number.
     int exponent = 0;
-    while (p < end && exponent < 500 && IsDigit(*p)) {
-      exponent = exponent * 10 + static_cast<int>(DigitValue(*p));
-      ++p;
-    }
+    p = TakeInStretches(p, end, [&exponent](const char* q, const char* stop) {
+      for (; q < stop && exponent < 500 && IsDigit(*q); ++q)
+        exponent = exponent * 10 + static_cast<int>(DigitValue(*q));
+      return q;
+    });
     syntax.exponent = exponent_negative ? -exponent : exponent;
   }
-  while (p < end && *p == ' ') ++p;
-  return p == end;
+  return SkipSpaces(p, end) == end;
 }
 
 // The double of a scanned number whose digits make `v`, or false when it

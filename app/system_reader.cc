@@ -13,7 +13,8 @@ int32_t UnknownCount(const TStringList& lines, TStringList& fields) {
 
 SystemReading ReadSystem(const TStringList& lines, TStringList& fields) {
   SystemReading reading;
-  if (lines.Count() == 0) {
+  // Lines are split off only up to those the system needs.
+  if (!lines.HasItem(0)) {
     reading.problem = SystemProblem::kNoLines;
     return reading;
   }
@@ -21,7 +22,7 @@ SystemReading ReadSystem(const TStringList& lines, TStringList& fields) {
       std::make_unique<TSimultaneousEquations>(UnknownCount(lines, fields));
   TSimultaneousEquations& system = *reading.system;
   const int32_t count = system.FCount;
-  if (lines.Count() <= count) {
+  if (!lines.HasItem(count)) {
     reading.problem = SystemProblem::kTooFewLines;
     return reading;
   }

@@ -15,6 +15,10 @@ namespace bench {
 // Monotonic time in seconds.
 double Now();
 
+// The calling thread's processor time in seconds: on a shared machine,
+// what a computation took without the time it waited for the processor.
+double ThreadSeconds();
+
 // The median of `values` (the mean of the middle two for an even count);
 // 0 for none.
 double Median(std::vector<double> values);

@@ -6,15 +6,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/bare_elimination.h"
 #include "bench/bench_util.h"
-#include "bench/row_update_before.h"
 #include "bench/vector_peak.h"
 #include "core/Matrix.h"
+#include "core/elimination_internal.h"
 #include "core/row_update.h"
+#include "core/row_update_internal.h"
 #include "tools/equation_file.h"
 
 namespace {
@@ -78,39 +81,50 @@ void BM_Eliminate(benchmark::State& state) {
   state.counters["ratio"] = bench::Median(times.ratios);
 }
 
-// The blocks of steps Eliminate takes for a matrix of this many bytes of
-// elements, as it took them before the row update's rework.
-int32_t BlockStepsBefore(size_t bytes) {
-  return bytes > (size_t{16} << 20) ? 16 : bytes > (size_t{1} << 20) ? 4 : 1;
+// The vector update `choice` names, with the element updates it is handed
+// counted.
+RowUpdate counted_update = nullptr;
+int64_t updated_elements = 0;
+void CountElements(double* row, const double* pivot_row, int32_t count,
+                   double factor, const PivotStep& step) {
+  updated_elements += count;
+  counted_update(row, pivot_row, count, factor, step);
 }
 
-// The elements a row update hands to the vector arithmetic: rows of 32
-// elements or more (RowUpdateFor(RowUpdateChoice::kAvx512)).
-int64_t vector_elements = 0;
-void CountVectorElements(double* row, const double* pivot_row, int32_t count,
-                         double factor, const PivotStep& step) {
-  if (count >= 32) vector_elements += count;
-  static const RowUpdate avx512 = RowUpdateFor(RowUpdateChoice::kAvx512);
-  avx512(row, pivot_row, count, factor, step);
+// The whole elimination by one vector update, in the blocks of steps
+// Eliminate takes, against the processor's peak rate of that update's
+// vector width measured in the same iteration: the fraction of the peak
+// reached over the whole elimination, were every element update done by
+// the main loop at its count of operations (pivot search, panel steps,
+// short rows in the x87 unit and elements redone included), and beside it
+// kernel_fraction, the update's own on cached rows of 1000 elements
+// (BM_RowUpdateKernel), in the same iterations. Bits compared with the x87
+// loop. The elimination is timed in processor time, which a shared machine
+// disturbs less than the time on the clock. n = 1000 and 2000, four iterations
+// each.
+void PeakFractionSizes(benchmark::internal::Benchmark* registered) {
+  registered->ArgName("n")
+      ->Arg(1000)
+      ->Arg(2000)
+      ->Iterations(4)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
-// Eliminate against the same elimination with the row update as it stood
-// before its rework ("before"), bits compared, and each against the peak
-// rate of 512-bit operations measured in the same iteration: the fraction
-// of it that the vector operations of the update's main loop reach over
-// the whole elimination (pivot search, panel steps in the x87 unit and the
-// elements redone included, so a lower bound of the loop's own fraction).
-void BM_EliminateVsBefore(benchmark::State& state) {
-  if (!Avx512Usable()) {
-    state.SkipWithError("AVX-512F/DQ not usable here");
+template <RowUpdateChoice kChoice>
+void BM_EliminateFractionOfPeak(benchmark::State& state) {
+  const bool avx512 = kChoice == RowUpdateChoice::kAvx512;
+  if (!Usable(kChoice)) {
+    state.SkipWithError("update not usable here");
     return;
   }
   const int n = static_cast<int>(state.range(0));
   const int cols = n + 1;
   const std::vector<double> source = RandomAugmented(n);
   const size_t row_bytes = sizeof(double) * static_cast<size_t>(cols);
-  TMatrix matrix(n, cols), before_matrix(n, cols);
-  const int32_t block_steps = BlockStepsBefore(row_bytes * n);
+  TMatrix matrix(n, cols), x87_matrix(n, cols);
+  const int32_t block_steps = EliminationBlockSteps(n, cols);
+  const RowUpdate update = RowUpdateFor(kChoice);
   auto load = [&](TMatrix& target) {
     for (int i = 0; i < n; ++i)
       std::memcpy(target.FData[i], &source[static_cast<size_t>(i) * cols],
@@ -118,63 +132,144 @@ void BM_EliminateVsBefore(benchmark::State& state) {
   };
 
   load(matrix);
-  vector_elements = 0;
-  EliminateWith(matrix, CountVectorElements, block_steps);
-  const double blocks = static_cast<double>(vector_elements) / 8;
+  counted_update = update;
+  updated_elements = 0;
+  EliminateWith(matrix, CountElements, block_steps);
+  const double lanes = avx512 ? 8 : 4;
+  const double ops = static_cast<double>(updated_elements) / lanes *
+                     (avx512 ? bench::kRowUpdateOpsPerBlock
+                             : bench::kAvx2RowUpdateOpsPerBlock);
+  load(x87_matrix);
+  EliminateWith(x87_matrix, UpdateRowX87, block_steps);
 
-  std::vector<double> fractions, before_fractions, ratios, after_times,
-      before_times;
+  bench::KernelRows kernel_rows(1000);
+  const double kernel_ops = kernel_rows.Elements() / lanes *
+                            (avx512 ? bench::kRowUpdateOpsPerBlock
+                                    : bench::kAvx2RowUpdateOpsPerBlock);
+  std::vector<double> fractions, kernel_fractions, times;
   for (auto _ : state) {
-    const double peak = bench::PeakVectorOpsPerSecond(1 << 18);
-    auto time = [&](TMatrix& target, auto&& eliminate) {
-      load(target);
-      const double start = bench::Now();
-      benchmark::DoNotOptimize(eliminate(target));
-      return bench::Now() - start;
-    };
-    auto after = [&] { return time(matrix, Eliminate); };
-    auto before = [&] {
-      return time(before_matrix, [&](TMatrix& target) {
-        return EliminateWith(target, bench::UpdateRowByLengthBefore,
-                             block_steps);
-      });
-    };
-    double after_time, before_time;
-    if (ratios.size() % 2 == 0) {
-      after_time = after();
-      before_time = before();
-    } else {
-      before_time = before();
-      after_time = after();
-    }
-    state.SetIterationTime(after_time);
-    after_times.push_back(after_time);
-    before_times.push_back(before_time);
-    ratios.push_back(after_time / before_time);
-    fractions.push_back(blocks * bench::kRowUpdateOpsPerBlock / after_time /
-                        peak);
-    before_fractions.push_back(blocks * bench::kRowUpdateOpsPerBlockBefore /
-                               before_time / peak);
+    const double peak = avx512 ? bench::PeakVectorOpsPerSecond(1 << 18)
+                               : bench::PeakVectorOpsPerSecond256(1 << 18);
+    kernel_fractions.push_back(kernel_ops / kernel_rows.Run(update) / peak);
+    load(matrix);
+    const double start = bench::ThreadSeconds();
+    benchmark::DoNotOptimize(EliminateWith(matrix, update, block_steps));
+    const double elapsed = bench::ThreadSeconds() - start;
+    state.SetIterationTime(elapsed);
+    times.push_back(elapsed);
+    fractions.push_back(ops / elapsed / peak);
   }
   for (int i = 0; i < n; ++i) {
-    if (std::memcmp(matrix.FData[i], before_matrix.FData[i], row_bytes) != 0) {
-      state.SkipWithError("Eliminate and the elimination before disagree");
+    if (std::memcmp(matrix.FData[i], x87_matrix.FData[i], row_bytes) != 0) {
+      state.SkipWithError("the update and the x87 loop disagree");
       return;
     }
   }
-  state.counters["ms"] = bench::Median(after_times) * 1e3;
-  state.counters["before_ms"] = bench::Median(before_times) * 1e3;
-  state.counters["ratio"] = bench::Median(ratios);
+  state.counters["ms"] = bench::Median(times) * 1e3;
   state.counters["fraction"] = bench::Median(fractions);
-  state.counters["before_fraction"] = bench::Median(before_fractions);
+  state.counters["kernel_fraction"] = bench::Median(kernel_fractions);
 }
 
-BENCHMARK(BM_EliminateVsBefore)
+BENCHMARK_TEMPLATE(BM_EliminateFractionOfPeak, RowUpdateChoice::kAvx512)
+    ->Name("BM_EliminateFractionOfPeak/avx512")
+    ->Apply(PeakFractionSizes);
+BENCHMARK_TEMPLATE(BM_EliminateFractionOfPeak, RowUpdateChoice::kAvx2)
+    ->Name("BM_EliminateFractionOfPeak/avx2")
+    ->Apply(PeakFractionSizes);
+
+// A diagonally dominant n x (n + 1) augmented matrix whose other elements
+// are U(-1, 1) * 10^U(-250, 250): products and quotients far outside the
+// vector updates' proven ranges.
+std::vector<double> SpreadAugmented(int n) {
+  equation_file::Random random(43);
+  auto draw = [&] {
+    const double unit =
+        std::ldexp(static_cast<double>(random.Next() >> 11), -52) - 1;
+    const double exponent =
+        std::ldexp(static_cast<double>(random.Next() >> 11), -53) * 500 - 250;
+    return unit * std::pow(10.0, exponent);
+  };
+  const int cols = n + 1;
+  std::vector<double> values(static_cast<size_t>(n) * cols);
+  for (int i = 0; i < n; ++i) {
+    double* row = &values[static_cast<size_t>(i) * cols];
+    double sum = 0;
+    for (int j = 0; j < cols; ++j) {
+      if (j == i) continue;
+      row[j] = draw();
+      if (j < n) sum += std::fabs(row[j]);
+    }
+    row[i] = 2 * sum + 1;
+  }
+  return values;
+}
+
+// Each vector update against the x87 loop on the spread matrix, in the
+// blocks of steps Eliminate takes, the three timed in turn in every
+// iteration in processor time, bits compared: ratios above 1 are a vector
+// update slower than the loop it stands in for.
+void BM_EliminateSpread(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int cols = n + 1;
+  const std::vector<double> source = SpreadAugmented(n);
+  const size_t row_bytes = sizeof(double) * static_cast<size_t>(cols);
+  const int32_t block_steps = EliminationBlockSteps(n, cols);
+  struct Side {
+    const char* name;
+    RowUpdateChoice choice;
+    std::vector<double> times;
+    std::unique_ptr<TMatrix> matrix;
+  };
+  std::vector<Side> sides;
+  for (RowUpdateChoice choice :
+       {RowUpdateChoice::kX87, RowUpdateChoice::kAvx512,
+        RowUpdateChoice::kAvx2})
+    if (Usable(choice))
+      sides.push_back({choice == RowUpdateChoice::kX87      ? "x87"
+                       : choice == RowUpdateChoice::kAvx512 ? "avx512"
+                                                            : "avx2",
+                       choice,
+                       {},
+                       std::make_unique<TMatrix>(n, cols)});
+  int turn = 0;
+  for (auto _ : state) {
+    for (size_t k = 0; k < sides.size(); ++k) {
+      Side& side = sides[(k + turn) % sides.size()];
+      for (int i = 0; i < n; ++i)
+        std::memcpy(side.matrix->FData[i],
+                    &source[static_cast<size_t>(i) * cols], row_bytes);
+      const double start = bench::ThreadSeconds();
+      benchmark::DoNotOptimize(
+          EliminateWith(*side.matrix, RowUpdateFor(side.choice), block_steps));
+      side.times.push_back(bench::ThreadSeconds() - start);
+    }
+    state.SetIterationTime(sides[0].times.back());
+    ++turn;
+  }
+  for (const Side& side : sides) {
+    for (int i = 0; i < n; ++i) {
+      if (std::memcmp(side.matrix->FData[i], sides[0].matrix->FData[i],
+                      row_bytes) != 0) {
+        state.SkipWithError("a vector update and the x87 loop disagree");
+        return;
+      }
+    }
+    state.counters[std::string(side.name) + "_ms"] =
+        bench::Median(side.times) * 1e3;
+    if (&side != &sides[0]) {
+      std::vector<double> ratios;
+      for (size_t i = 0; i < side.times.size(); ++i)
+        ratios.push_back(side.times[i] / sides[0].times[i]);
+      state.counters[std::string(side.name) + "_ratio"] = bench::Median(ratios);
+    }
+  }
+}
+
+BENCHMARK(BM_EliminateSpread)
     ->ArgName("n")
-    ->Arg(500)
+    ->Arg(300)
     ->Arg(1000)
-    ->Arg(2000)
-    ->Iterations(8)
+    ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,12 @@ first; the table shows medians and the median of the paired ratios
 (calc_matrix / numpy).
 
 Usage: bench/numpy_compare.py BUILD_DIR [N ...]   (default 10 100 500 1000 2000)
+       bench/numpy_compare.py BUILD_DIR --crossover LOW HIGH [STEP]
+
+With --crossover it bisects between LOW (where calc_matrix is faster) and
+HIGH (where numpy is) for the n at which the median ratio crosses 1,
+printing each n it tries, until the bracket is narrower than STEP
+(default 25).
 """
 import os
 import statistics
@@ -35,9 +41,33 @@ def timed(argv):
     return time.perf_counter() - start
 
 
+def compare(program, generator, scratch, n):
+    """Prints and returns the median ratio calc_matrix / numpy at n."""
+    path = os.path.join(scratch, "system_%d.txt" % n)
+    subprocess.run([generator, str(n), "1", path], check=True)
+    ours, theirs, ratios = [], [], []
+    runs = 9 if n <= 100 else 5
+    for run in range(runs):
+        pair = [[program, path], ["/usr/bin/python3", "-c", REFERENCE, path]]
+        if run % 2:
+            t_theirs = timed(pair[1])
+            t_ours = timed(pair[0])
+        else:
+            t_ours = timed(pair[0])
+            t_theirs = timed(pair[1])
+        ours.append(t_ours)
+        theirs.append(t_theirs)
+        ratios.append(t_ours / t_theirs)
+    ratio = statistics.median(ratios)
+    print("| %d | %.3g s | %.3g s | %.2f |" % (
+        n, statistics.median(ours), statistics.median(theirs), ratio),
+        flush=True)
+    os.remove(path)
+    return ratio
+
+
 def main():
     build = sys.argv[1]
-    sizes = [int(arg) for arg in sys.argv[2:]] or [10, 100, 500, 1000, 2000]
     program = os.path.join(build, "calc_matrix")
     generator = os.path.join(build, "tools", "gen_system")
     version = subprocess.run(
@@ -48,25 +78,20 @@ def main():
     print("| n | calc_matrix | numpy | ratio |")
     print("|---|---|---|---|")
     with tempfile.TemporaryDirectory() as scratch:
-        for n in sizes:
-            path = os.path.join(scratch, "system_%d.txt" % n)
-            subprocess.run([generator, str(n), "1", path], check=True)
-            ours, theirs, ratios = [], [], []
-            runs = 9 if n <= 100 else 5
-            for run in range(runs):
-                pair = [[program, path], ["/usr/bin/python3", "-c", REFERENCE, path]]
-                if run % 2:
-                    t_theirs = timed(pair[1])
-                    t_ours = timed(pair[0])
+        if sys.argv[2:3] == ["--crossover"]:
+            low, high = int(sys.argv[3]), int(sys.argv[4])
+            step = int(sys.argv[5]) if len(sys.argv) > 5 else 25
+            while high - low >= step:
+                middle = (low + high) // 2
+                if compare(program, generator, scratch, middle) < 1:
+                    low = middle
                 else:
-                    t_ours = timed(pair[0])
-                    t_theirs = timed(pair[1])
-                ours.append(t_ours)
-                theirs.append(t_theirs)
-                ratios.append(t_ours / t_theirs)
-            print("| %d | %.3g s | %.3g s | %.2f |" % (
-                n, statistics.median(ours), statistics.median(theirs),
-                statistics.median(ratios)), flush=True)
+                    high = middle
+            print("crossover between n = %d and n = %d" % (low, high))
+            return
+        sizes = [int(arg) for arg in sys.argv[2:]] or [10, 100, 500, 1000, 2000]
+        for n in sizes:
+            compare(program, generator, scratch, n)
 
 
 if __name__ == "__main__":

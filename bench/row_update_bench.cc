@@ -1,97 +1,36 @@
 // The AVX-512 row update alone, on rows that stay in the caches, against
-// its version before the rework for speed and against the processor's peak
-// rate of 512-bit operations measured in the same iterations: the fraction
-// of that peak the update's main loop reaches.
+// the processor's peak rate of 512-bit operations measured in the same
+// iterations: the fraction of that peak the update's main loop reaches.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "bench/row_update_before.h"
 #include "bench/vector_peak.h"
 #include "core/row_update.h"
-#include "tools/equation_file.h"
 
 namespace {
-
-// Sixteen rows and a pivot row of n elements in [-1, 1), as in the
-// elimination benchmarks; each pass updates every row once, with the
-// factors' signs alternating from pass to pass so that the rows keep their
-// magnitudes.
-class KernelRows {
- public:
-  static constexpr int kRows = 16;
-
-  explicit KernelRows(int n)
-      : n_(n), passes_(200000 / n), rows_(kRows, std::vector<double>(n)) {
-    equation_file::Random random(7);
-    auto draw = [&] {
-      return std::ldexp(static_cast<double>(random.Next() >> 11), -52) - 1;
-    };
-    for (auto& row : rows_)
-      for (double& value : row) value = draw();
-    pivot_row_.resize(n);
-    for (double& value : pivot_row_) value = draw();
-    factors_.resize(kRows);
-    for (double& value : factors_) value = draw();
-    pivot_ = 0.75 + draw() / 4;
-  }
-
-  // Elements updated by one Run.
-  double Elements() const { return static_cast<double>(passes_) * kRows * n_; }
-
-  // The passes by `update`, timed.
-  double Run(RowUpdate update) {
-    const PivotStep step(pivot_, pivot_row_.data(), n_);
-    const double start = bench::Now();
-    for (int pass = 0; pass < passes_; ++pass)
-      for (int r = 0; r < kRows; ++r)
-        update(rows_[r].data(), pivot_row_.data(), n_,
-               pass % 2 == 0 ? factors_[r] : -factors_[r], step);
-    return bench::Now() - start;
-  }
-
- private:
-  int n_;
-  int passes_;
-  std::vector<std::vector<double>> rows_;
-  std::vector<double> pivot_row_, factors_;
-  double pivot_;
-};
 
 void BM_RowUpdateKernel(benchmark::State& state) {
   if (!Avx512Usable()) {
     state.SkipWithError("AVX-512F/DQ not usable here");
     return;
   }
-  KernelRows rows(static_cast<int>(state.range(0)));
+  bench::KernelRows rows(static_cast<int>(state.range(0)));
   // The machine may be shared, and its load changes from one moment to the
-  // next: each iteration takes the peak and both updates back to back, and
-  // its fractions are of that iteration's peak.
-  const double ops = rows.Elements() / 8;
-  std::vector<double> peaks, fractions, before_fractions, ratios;
+  // next: each iteration takes the peak and the update back to back, and
+  // its fraction is of that iteration's peak.
+  const double ops = rows.Elements() / 8 * bench::kRowUpdateOpsPerBlock;
+  std::vector<double> peaks, fractions;
   for (auto _ : state) {
     const double peak = bench::PeakVectorOpsPerSecond(1 << 18);
-    double after, before;
-    if (peaks.size() % 2 == 0) {
-      after = rows.Run(UpdateRowAvx512);
-      before = rows.Run(bench::UpdateRowAvx512Before);
-    } else {
-      before = rows.Run(bench::UpdateRowAvx512Before);
-      after = rows.Run(UpdateRowAvx512);
-    }
-    state.SetIterationTime(after);
+    const double elapsed = rows.Run(UpdateRowAvx512);
+    state.SetIterationTime(elapsed);
     peaks.push_back(peak);
-    fractions.push_back(ops * bench::kRowUpdateOpsPerBlock / after / peak);
-    before_fractions.push_back(ops * bench::kRowUpdateOpsPerBlockBefore /
-                               before / peak);
-    ratios.push_back(after / before);
+    fractions.push_back(ops / elapsed / peak);
   }
   state.counters["peak_Gops"] = bench::Median(peaks) * 1e-9;
   state.counters["fraction"] = bench::Median(fractions);
-  state.counters["before_fraction"] = bench::Median(before_fractions);
-  state.counters["ratio"] = bench::Median(ratios);
 }
 
 // The AVX2 row update on the same rows, against the peak rate of 256-bit
@@ -101,7 +40,7 @@ void BM_Avx2RowUpdateKernel(benchmark::State& state) {
     state.SkipWithError("AVX2 and FMA not usable here");
     return;
   }
-  KernelRows rows(static_cast<int>(state.range(0)));
+  bench::KernelRows rows(static_cast<int>(state.range(0)));
   const double ops = rows.Elements() / 4 * bench::kAvx2RowUpdateOpsPerBlock;
   std::vector<double> peaks, fractions;
   for (auto _ : state) {

@@ -2,7 +2,10 @@
 
 #include <immintrin.h>
 
+#include <cmath>
+
 #include "bench/bench_util.h"
+#include "tools/equation_file.h"
 
 // GCC 12's headers build the rounding variants on an undefined register
 // value that its own analysis then reports; the value is never read.
@@ -30,11 +33,11 @@ __attribute__((target("avx512f"))) double PeakVectorOpsPerSecond(
 #define CALC_MATRIX_SUM(i) \
   sum = _mm512_add_pd(sum, _mm512_add_pd(fused##i, added##i));
   CALC_MATRIX_CHAINS(CALC_MATRIX_START)
-  const double start = Now();
+  const double start = ThreadSeconds();
   for (int64_t turn = 0; turn < turns; ++turn) {
     CALC_MATRIX_CHAINS(CALC_MATRIX_TURN)
   }
-  const double elapsed = Now() - start;
+  const double elapsed = ThreadSeconds() - start;
   __m512d sum = _mm512_setzero_pd();
   CALC_MATRIX_CHAINS(CALC_MATRIX_SUM)
 #undef CALC_MATRIX_SUM
@@ -63,11 +66,11 @@ __attribute__((target("avx2,fma"))) double PeakVectorOpsPerSecond256(
 #define CALC_MATRIX_SUM(i) \
   sum = _mm256_add_pd(sum, _mm256_add_pd(fused##i, added##i));
   CALC_MATRIX_CHAINS(CALC_MATRIX_START)
-  const double start = Now();
+  const double start = ThreadSeconds();
   for (int64_t turn = 0; turn < turns; ++turn) {
     CALC_MATRIX_CHAINS(CALC_MATRIX_TURN)
   }
-  const double elapsed = Now() - start;
+  const double elapsed = ThreadSeconds() - start;
   __m256d sum = _mm256_setzero_pd();
   CALC_MATRIX_CHAINS(CALC_MATRIX_SUM)
 #undef CALC_MATRIX_SUM
@@ -76,6 +79,31 @@ __attribute__((target("avx2,fma"))) double PeakVectorOpsPerSecond256(
 #undef CALC_MATRIX_CHAINS
   benchmark::DoNotOptimize(sum);
   return 12.0 * static_cast<double>(turns) / elapsed;
+}
+
+KernelRows::KernelRows(int n)
+    : n_(n), passes_(200000 / n), rows_(kRows, std::vector<double>(n)) {
+  equation_file::Random random(7);
+  auto draw = [&] {
+    return std::ldexp(static_cast<double>(random.Next() >> 11), -52) - 1;
+  };
+  for (auto& row : rows_)
+    for (double& value : row) value = draw();
+  pivot_row_.resize(n);
+  for (double& value : pivot_row_) value = draw();
+  factors_.resize(kRows);
+  for (double& value : factors_) value = draw();
+  pivot_ = 0.75 + draw() / 4;
+}
+
+double KernelRows::Run(RowUpdate update) {
+  const PivotStep step(pivot_, pivot_row_.data(), n_);
+  const double start = ThreadSeconds();
+  for (int pass = 0; pass < passes_; ++pass)
+    for (int r = 0; r < kRows; ++r)
+      update(rows_[r].data(), pivot_row_.data(), n_,
+             pass % 2 == 0 ? factors_[r] : -factors_[r], step);
+  return ThreadSeconds() - start;
 }
 
 }  // namespace bench

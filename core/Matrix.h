@@ -1,23 +1,21 @@
 // The numeric core: a matrix and a vector of doubles, and a system of n
-// linear equations in n unknowns solved by Gauss-Jordan elimination with
+// linear equations in n unknowns, solved by Gauss-Jordan elimination with
 // partial pivoting.
 //
 // All arithmetic runs in the x87 80-bit extended format (long double) and is
 // rounded to double only when a result is stored into an element. A store
 // whose rounded value lies beyond the double range raises EOverflow (as from
-// SIGFPE). Storage is sized by a fixed rule: a block whose element count
-// times its counted element size (4 bytes per row of a matrix's row table,
-// 8 bytes per double) exceeds 2^31 - 1 bytes fails with ERangeError; a
-// request the system refuses fails with EOutOfMemory.
+// SIGFPE). Storage obeys the sizing rule of core/zeroed_block.h, the row
+// table charged 4 bytes per row and the elements 8 bytes each: ERangeError
+// for a block beyond the rule, EOutOfMemory for a request the system
+// refuses.
 #ifndef CALC_MATRIX_CORE_MATRIX_H_
 #define CALC_MATRIX_CORE_MATRIX_H_
 
 #include <cstdint>
 #include <memory>
 
-#include "core/elimination.h"
 #include "core/row_table.h"
-#include "core/row_update.h"
 #include "core/zeroed_block.h"
 
 class TMatrix {
@@ -81,22 +79,15 @@ class TSimultaneousEquations {
   int32_t FCount;
 };
 
-// Gauss-Jordan elimination with partial pivoting, in place, on a matrix with
-// at least as many columns as rows. Pivot rows are never scaled. Returns
-// false at the first step that finds no nonzero pivot. Rows are updated by
-// FastestRowUpdate(), in blocks of steps sized by the matrix (see
-// core/elimination.h).
-inline bool Eliminate(TMatrix& matrix) {
-  return EliminateRows(matrix.FData, matrix.FRows, matrix.FCols);
-}
-
-// Eliminate with the given row update, in blocks of `block_steps`
-// consecutive pivot steps (1 or more); the outcome is Eliminate's whatever
-// is passed (see EliminateRowsWith).
-inline bool EliminateWith(TMatrix& matrix, RowUpdate update_row,
-                          int32_t block_steps) {
-  return EliminateRowsWith(matrix.FData, matrix.FRows, matrix.FCols, update_row,
-                           block_steps);
-}
+// Eliminates in place on a matrix with at least as many columns as rows. At
+// step k the pivot is the uppermost element of greatest magnitude in column
+// k from row k down; its row is exchanged with row k, and every other row r
+// with a nonzero element in column k takes, for each column j > k, the
+// update of core/row_update.h with factor M[r][k] and pivot M[k][k], and
+// then +0.0 in column k. Pivot rows are never scaled. Returns false at the
+// first step that finds no nonzero pivot, true after the last step. A
+// result stored beyond the double range raises EOverflow, also when a later
+// step finds no pivot. Implemented in blocks of steps in core/elimination.cc.
+bool Eliminate(TMatrix& matrix);
 
 #endif  // CALC_MATRIX_CORE_MATRIX_H_

@@ -1,31 +1,35 @@
-#include "core/elimination.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
+#include "core/Matrix.h"
+#include "core/elimination_internal.h"
+#include "core/row_table.h"
 #include "core/zeroed_block.h"
 #include "runtime/error_kinds.h"
 #include "runtime/fpu_mode.h"
 #include "runtime/signal_traps.h"
 
-bool EliminateRows(RowTable& rows, int32_t row_count, int32_t col_count) {
+int32_t EliminationBlockSteps(int32_t rows, int32_t cols) {
   // Blocks of steps pay for their shorter panel rows (taken by the x87
   // unit) by bringing each row from memory once for several updates, which
-  // counts only where the rows no longer stay in the caches. Measured on
-  // systems of 200 to 2000 unknowns: one step at a time was best up to
-  // 1 MiB of elements, blocks of 4 steps up to 16 MiB, blocks of 16 steps
-  // (with the next row fetched ahead) beyond.
-  const std::size_t bytes = sizeof(double) *
-                            static_cast<std::size_t>(row_count) *
-                            static_cast<std::size_t>(col_count);
-  const int32_t block_steps = bytes > (std::size_t{16} << 20)  ? 16
-                              : bytes > (std::size_t{1} << 20) ? 4
-                                                               : 1;
-  return EliminateRowsWith(rows, row_count, col_count, FastestRowUpdate(),
-                           block_steps);
+  // counts only where the rows no longer stay in the caches. Measured with
+  // each row update on systems of 300 to 2000 unknowns: one step at a time
+  // was best up to 1 MiB of elements, blocks of 8 steps were as good as
+  // any up to 4 MiB, and blocks of 16 (with the next row fetched ahead)
+  // beyond, by 1 to 10 % over blocks of 4; the x87 loop hardly cares.
+  const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(rows) *
+                            static_cast<std::size_t>(cols);
+  return bytes > (std::size_t{4} << 20)   ? 16
+         : bytes > (std::size_t{1} << 20) ? 8
+                                          : 1;
+}
+
+bool Eliminate(TMatrix& matrix) {
+  return EliminateWith(matrix, FastestRowUpdate(),
+                       EliminationBlockSteps(matrix.FRows, matrix.FCols));
 }
 
 namespace {
@@ -169,11 +173,11 @@ void UpdateRightPart(const WorkingMatrix& matrix, int32_t first, int32_t done,
 
 }  // namespace
 
-bool EliminateRowsWith(RowTable& table, int32_t row_count, int32_t col_count,
-                       RowUpdate update_row, int32_t block_steps) {
-  const WorkingMatrix matrix{table, row_count, col_count};
+bool EliminateWith(TMatrix& target, RowUpdate update_row, int32_t block_steps) {
+  const int32_t row_count = target.FRows;
+  const WorkingMatrix matrix{target.FData, row_count, target.FCols};
   const int32_t steps = std::clamp(block_steps, 1, row_count);
-  BlockRecord record(row_count, col_count, steps);
+  BlockRecord record(row_count, target.FCols, steps);
   // Only overflows of this elimination's own stores may count.
   ClearFpuFlags();
 

@@ -10,8 +10,12 @@
 #include <sys/platform/x86.h>
 #endif
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+
+#include "core/row_update_internal.h"
 
 PivotStep::PivotStep(double pivot_value)
     : pivot(pivot_value), reciprocal(1.0 / pivot_value) {
@@ -29,16 +33,22 @@ PivotStep::PivotStep(double pivot_value, const double* pivot_row, int32_t count)
     const double magnitude = std::fabs(pivot_row[j]);
     if (magnitude == 0.0) {
       zero = true;
-    } else if (std::isnan(magnitude)) {
+      continue;
+    }
+    ++nonzero_at_or_below[std::bit_cast<uint64_t>(magnitude) >> 56];
+    if (std::isnan(magnitude)) {
       greatest = __builtin_inf();
     } else {
-      least = std::fmin(least, magnitude);
-      greatest = std::fmax(greatest, magnitude);
+      // Comparisons rather than fmin and fmax, which are calls here.
+      least = magnitude < least ? magnitude : least;
+      greatest = magnitude > greatest ? magnitude : greatest;
     }
   }
   least_magnitude = least;
   greatest_magnitude = greatest;
   has_zero = zero;
+  for (int i = 1; i < kExponentBins; ++i)
+    nonzero_at_or_below[i] += nonzero_at_or_below[i - 1];
 }
 
 void UpdateRowX87(double* row, const double* pivot_row, int32_t count,

@@ -40,6 +40,12 @@ struct PivotStep {
   double least_magnitude = 0.0;
   double greatest_magnitude = __builtin_inf();
   bool has_zero = true;
+  // Per bin of 16 binades (the exponent field divided by 16), the nonzero
+  // elements of the pivot row in that bin or a lower one; unsurveyed: none.
+  // Tells a vector update how many of its quotients fall below the normal
+  // range, where vector arithmetic is slow.
+  static constexpr int kExponentBins = 128;
+  int32_t nonzero_at_or_below[kExponentBins] = {};
 };
 
 // Updates row[0 .. count - 1] from pivot_row[0 .. count - 1]. The two rows
@@ -78,29 +84,10 @@ bool Avx512Usable();
 // the 256-bit register state.
 bool Avx2FmaUsable();
 
-// The row updates a build can be pinned to (CALC_MATRIX_ROW_UPDATE), and
-// kAuto for the fastest this machine can run.
-enum class RowUpdateChoice { kAuto, kAvx512, kAvx2, kX87 };
-
-// The choice the build is pinned to, or kAuto.
-RowUpdateChoice PinnedRowUpdate();
-
-// Whether this machine can run `choice`'s update.
-bool Usable(RowUpdateChoice choice);
-
-// The update `choice` names for rows long enough to gain from it,
-// UpdateRowX87 for shorter ones and for kX87: the same bits either way.
-// Callable only where Usable(choice) holds; kAuto is not a choice here.
-RowUpdate RowUpdateFor(RowUpdateChoice choice);
-
-// The update Eliminate takes: the pinned one, or with kAuto the first of
-// AVX-512, AVX2 and x87 that the machine can run. A pinned vector update
-// the machine cannot run is not taken: the x87 loop gives the same bits
-// (and the test suite of such a build fails, naming the pinned update).
-// Fast-math builds always take the x87 loop.
-RowUpdateChoice ChosenRowUpdate();
-
-// RowUpdateFor(ChosenRowUpdate()), chosen once.
+// The update Eliminate takes: the one the build is pinned to
+// (CALC_MATRIX_ROW_UPDATE), or the first of AVX-512, AVX2 and x87 that the
+// machine can run, for rows long enough to gain from it; the x87 loop for
+// shorter rows. Chosen once.
 RowUpdate FastestRowUpdate();
 
 #endif  // CALC_MATRIX_CORE_ROW_UPDATE_H_

@@ -126,7 +126,11 @@ CALC_MATRIX_AVX2 inline __m256d Approximation(__m256d a, __m256d b,
 }
 
 // Updates the row four elements at a time; the lanes a block leaves, and
-// the last count % 4 elements, take the x87 expression.
+// the last count % 4 elements, take the x87 expression. Once more than a
+// quarter of the lanes so far (and more than eight) have been left, the
+// rest of the row goes to the x87 loop: there each element costs one x87
+// update, where here a lane left costs its share of the vector and a redo
+// besides.
 template <bool kEveryBSafe>
 CALC_MATRIX_AVX2 void UpdateBlocks(double* row, const double* pivot_row,
                                    int32_t count, double factor,
@@ -134,6 +138,7 @@ CALC_MATRIX_AVX2 void UpdateBlocks(double* row, const double* pivot_row,
                                    const RowConstants& constants) {
   const long double x87_factor = factor;
   const long double x87_pivot = step.pivot;
+  int32_t lanes_left = 0;
   int32_t j = 0;
   for (; j + 4 <= count; j += 4) {
     const __m256d a = _mm256_loadu_pd(row + j);
@@ -145,10 +150,16 @@ CALC_MATRIX_AVX2 void UpdateBlocks(double* row, const double* pivot_row,
       // From the elements as they were, still in `a`.
       alignas(32) double elements[4];
       _mm256_store_pd(elements, a);
-      for (unsigned left = ~settled & 0xF; left != 0; left &= left - 1) {
+      const unsigned lanes = ~settled & 0xF;
+      for (unsigned left = lanes; left != 0; left &= left - 1) {
         const int i = __builtin_ctz(left);
         row[j + i] = UpdatedElement(elements[i], x87_factor, pivot_row[j + i],
                                     x87_pivot);
+      }
+      lanes_left += __builtin_popcount(lanes);
+      if (4 * lanes_left > j + 4 + 32) {
+        j += 4;
+        break;
       }
     }
   }
@@ -162,7 +173,7 @@ CALC_MATRIX_AVX2 void UpdateRowAvx2(double* row, const double* pivot_row,
                                     int32_t count, double factor,
                                     const PivotStep& step) {
   const VectorRow vector_row(factor, step);
-  if (!vector_row.vector || !vector_row.approximate) {
+  if (!vector_row.vector || vector_row.LeftToX87(count)) {
     UpdateRowX87(row, pivot_row, count, factor, step);
     return;
   }

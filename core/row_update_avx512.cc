@@ -294,11 +294,11 @@ CALC_MATRIX_AVX512 __m512d ExactBlock(__m512d a, __m512d b,
 }
 
 // The lanes of `lanes` whose b is nonzero and keeps the products and
-// quotients in their safe ranges; with kSafeB every b is known to.
-template <bool kSafeB>
+// quotients in their safe ranges; with kEveryBSafe every b is known to.
+template <bool kEveryBSafe>
 CALC_MATRIX_AVX512 inline __mmask8 SafeB(__m512d b, __mmask8 lanes,
                                          const RowConstants& row) {
-  if constexpr (kSafeB) return lanes;
+  if constexpr (kEveryBSafe) return lanes;
   const __m512d b_magnitude = Abs(b);
   const __mmask8 nonzero =
       _mm512_mask_cmp_pd_mask(lanes, b, _mm512_setzero_pd(), _CMP_NEQ_UQ);
@@ -309,11 +309,11 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeB(__m512d b, __mmask8 lanes,
 }
 
 // The lanes the exact method handles: a safe b and |a| < 2^1020.
-template <bool kSafeB>
+template <bool kEveryBSafe>
 CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
                                              __mmask8 lanes,
                                              const RowConstants& row) {
-  return _mm512_mask_cmp_pd_mask(SafeB<kSafeB>(b, lanes, row), Abs(a),
+  return _mm512_mask_cmp_pd_mask(SafeB<kEveryBSafe>(b, lanes, row), Abs(a),
                                  _mm512_set1_pd(0x1p1020), _CMP_LT_OQ);
 }
 
@@ -385,13 +385,16 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
 // has settled and records, per block, which those are; the lanes left (not
 // certified, outside the safe ranges) are redone after each stretch, block
 // by block, so that the main loop has no branch that depends on the data.
-// With kSafeB, every b is known to be nonzero and within the bounds.
+// A stretch that leaves more than a quarter of its lanes hands the rest of
+// the row to the x87 loop: there each lane costs one x87 update, where
+// here it costs its share of the vectors and a redo besides.
+// With kEveryBSafe, every b is known to be nonzero and within the bounds.
 // Without kApproximate, every lane with a nonzero b takes the exact method.
-template <bool kSafeB, bool kApproximate>
-CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
-                                        int32_t count, double factor,
-                                        const PivotStep& step,
-                                        const RowConstants::Scalars& scalars) {
+template <bool kEveryBSafe, bool kApproximate>
+CALC_MATRIX_AVX512 void UpdateBlocks(double* row, const double* pivot_row,
+                                     int32_t count, double factor,
+                                     const PivotStep& step,
+                                     const RowConstants::Scalars& scalars) {
   // Constants of its own, which the row's stores cannot alias: the loops
   // keep them in registers instead of loading them for every block.
   const RowConstants constants(scalars);
@@ -404,11 +407,13 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
   // A block with fewer lanes left costs less in the x87 unit than by a
   // vector of the exact method.
   constexpr int kFewestExactLanes = kApproximate ? 4 : 1;
+  int32_t lanes_left = 0;
   auto redo_block = [&](int32_t j, __mmask8 lanes) CALC_MATRIX_AVX512 {
+    lanes_left += __builtin_popcount(lanes);
     if (__builtin_popcount(lanes) >= kFewestExactLanes) {
       const __m512d a = _mm512_maskz_loadu_pd(lanes, row + j);
       const __m512d b = _mm512_maskz_loadu_pd(lanes, pivot_row + j);
-      const __mmask8 safe = SafeLanes<kSafeB>(a, b, lanes, constants);
+      const __mmask8 safe = SafeLanes<kEveryBSafe>(a, b, lanes, constants);
       _mm512_mask_storeu_pd(row + j, safe, ExactBlock(a, b, constants, safe));
       lanes &= ~safe;
     }
@@ -430,8 +435,8 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
       __m512d result = a;
       if constexpr (kApproximate)
         result = Approximation(a, b, constants,
-                               SafeB<kSafeB>(b, lanes, constants), ok);
-      if constexpr (!kSafeB) {
+                               SafeB<kEveryBSafe>(b, lanes, constants), ok);
+      if constexpr (!kEveryBSafe) {
         // b = 0: P and Q are zeros whose signs decide only a - Q for a
         // zero a.
         const __mmask8 zero_b =
@@ -455,6 +460,7 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
       ++blocks;
     }
     // The blocks with lanes left, found 32 at a time.
+    lanes_left = 0;
     for (int32_t first = 0; first < blocks; first += 32) {
       const __m256i all_settled = _mm256_cmpeq_epi8(
           _mm256_load_si256(reinterpret_cast<const __m256i*>(settled + first)),
@@ -466,18 +472,22 @@ CALC_MATRIX_AVX512 void UpdateStretches(double* row, const double* pivot_row,
         redo_block(start + 8 * i, static_cast<__mmask8>(~settled[i]));
       }
     }
+    if (kApproximate && 4 * lanes_left > end - start) {
+      UpdateRowX87(row + end, pivot_row + end, count - end, factor, step);
+      return;
+    }
   }
 }
 
-// UpdateStretches with the approximation where `approximate` holds.
-template <bool kSafeB>
-CALC_MATRIX_AVX512 void UpdateStretches(bool approximate, double* row,
-                                        const double* pivot_row, int32_t count,
-                                        double factor, const PivotStep& step,
-                                        const RowConstants::Scalars& scalars) {
-  (approximate ? UpdateStretches<kSafeB, true>
-               : UpdateStretches<kSafeB, false>)(row, pivot_row, count, factor,
-                                                 step, scalars);
+// UpdateBlocks with the approximation where `approximate` holds.
+template <bool kEveryBSafe>
+CALC_MATRIX_AVX512 void UpdateBlocks(bool approximate, double* row,
+                                     const double* pivot_row, int32_t count,
+                                     double factor, const PivotStep& step,
+                                     const RowConstants::Scalars& scalars) {
+  (approximate ? UpdateBlocks<kEveryBSafe, true>
+               : UpdateBlocks<kEveryBSafe, false>)(row, pivot_row, count,
+                                                   factor, step, scalars);
 }
 
 // Updates the row; with `approximate`, the approximation settles the
@@ -486,7 +496,9 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
                                   int32_t count, double factor,
                                   const PivotStep& step, bool approximate) {
   const VectorRow vector_row(factor, step);
-  if (!vector_row.vector) {
+  // Without the approximation every lane would take the exact method, which
+  // costs more than the x87 loop, as would many lanes of unsafe b.
+  if (!vector_row.vector || (approximate && vector_row.LeftToX87(count))) {
     UpdateRowX87(row, pivot_row, count, factor, step);
     return;
   }
@@ -503,14 +515,14 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
   // |ph| and |q1| stay within [2^-900, 2^1020) when |f b| lies within the
   // step's [least_product, greatest_product].
   if (vector_row.every_b_safe) {
-    UpdateStretches<true>(approximate, row, pivot_row, count, factor, step,
-                          constants);
+    UpdateBlocks<true>(approximate, row, pivot_row, count, factor, step,
+                       constants);
     return;
   }
   constants.b_low = vector_row.b_low;
   constants.b_high = vector_row.b_high;
-  UpdateStretches<false>(approximate, row, pivot_row, count, factor, step,
-                         constants);
+  UpdateBlocks<false>(approximate, row, pivot_row, count, factor, step,
+                      constants);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Test entry points of the row updates.
+// What only tests and benchmarks reach of the row updates: the exact
+// method alone, and the choice among the updates.
 #ifndef CALC_MATRIX_CORE_ROW_UPDATE_INTERNAL_H_
 #define CALC_MATRIX_CORE_ROW_UPDATE_INTERNAL_H_
 
@@ -6,10 +7,34 @@
 
 #include "core/row_update.h"
 
-// UpdateRowAvx512 with every element by the exact method, none from the
-// certified approximation: the same bits, slower; lets the tests drive the
-// exact method on every element. Callable only where Avx512Usable() holds.
+// UpdateRowAvx512 with every element of its safe ranges by the exact
+// method, none from the certified approximation: the same bits, slower;
+// lets the tests drive the exact method on every element it can take.
+// Rows where the approximation does not apply (VectorRow::approximate)
+// take the x87 unit here too. Callable only where Avx512Usable() holds.
 void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
                           double factor, const PivotStep& step);
+
+// The row updates a build can be pinned to (CALC_MATRIX_ROW_UPDATE), and
+// kAuto for the fastest this machine can run.
+enum class RowUpdateChoice { kAuto, kAvx512, kAvx2, kX87 };
+
+// The choice the build is pinned to, or kAuto.
+RowUpdateChoice PinnedRowUpdate();
+
+// Whether this machine can run `choice`'s update.
+bool Usable(RowUpdateChoice choice);
+
+// The update `choice` names for rows long enough to gain from it,
+// UpdateRowX87 for shorter ones and for kX87: the same bits either way.
+// Callable only where Usable(choice) holds; kAuto is not a choice here.
+RowUpdate RowUpdateFor(RowUpdateChoice choice);
+
+// The update Eliminate takes: the pinned one, or with kAuto the first of
+// AVX-512, AVX2 and x87 that the machine can run. A pinned vector update
+// the machine cannot run is not taken: the x87 loop gives the same bits
+// (and the test suite of such a build fails, naming the pinned update).
+// Fast-math builds always take the x87 loop.
+RowUpdateChoice ChosenRowUpdate();
 
 #endif  // CALC_MATRIX_CORE_ROW_UPDATE_INTERNAL_H_

@@ -10,6 +10,7 @@
 
 #include "runtime/charset_conversion.h"
 #include "runtime/errors.h"
+#include "runtime/fpu_mode.h"
 #include "runtime/message_format.h"
 #include "runtime/process_end.h"
 
@@ -185,6 +186,19 @@ void RaiseSignalKind(ErrorKind kind, int signal_number, const void* address,
   __builtin_unreachable();  // every raise throws
 }
 
+__attribute__((noinline)) void RaiseFromSignal(ErrorKind kind,
+                                               int signal_number,
+                                               const void* fault_code,
+                                               const void* fault_data) {
+  // A floating-point fault leaves the unit with its flags raised (and
+  // possibly exceptions unmasked, or operands on the register stack); the
+  // error starts from the start-up mode.
+  SetFpuMode();
+  RaiseSignalKind(kind, signal_number,
+                  reinterpret_cast<const void*>(&RaiseFromSignal), fault_code,
+                  fault_data);
+}
+
 void RaiseInOutError(int error_number, const void* address) {
   if (g_mapping == nullptr) WriteRuntimeErrorLine(error_number, address);
   for (int i = 0; i < kInOutTextCount; ++i) {
@@ -208,7 +222,7 @@ __attribute__((noinline)) void RaiseRangeError() {
 }
 
 __attribute__((noinline)) void RaiseFloatOverflow() {
-  RaiseSignalKind(ErrorKind::kOverflow, SIGFPE, __builtin_return_address(0));
+  RaiseFromSignal(ErrorKind::kOverflow, SIGFPE);
 }
 
 __attribute__((noinline)) void RaiseCodesetConversion() {

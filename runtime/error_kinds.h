@@ -38,7 +38,8 @@ enum class ErrorKind {
 // A count or size beyond what the program handles: ERangeError.
 [[noreturn]] void RaiseRangeError();
 // A value beyond the double range, stored as the floating-point unit would
-// have stored it: EOverflow, carrying SIGFPE as if the unit had trapped.
+// have stored it: EOverflow, carrying SIGFPE as if the unit had trapped,
+// raised by RaiseFromSignal like every error that comes from a signal.
 [[noreturn]] void RaiseFloatOverflow();
 // A text that the locale's character set cannot take: ECodesetConversion.
 [[noreturn]] void RaiseCodesetConversion();
@@ -50,6 +51,15 @@ enum class ErrorKind {
 // the data address it touched.
 [[noreturn]] void RaiseSignalKind(ErrorKind kind, int signal_number,
                                   const void* address,
+                                  const void* fault_code = nullptr,
+                                  const void* fault_data = nullptr);
+
+// The error of `kind` as it comes from signal `signal_number`, raised at
+// the entry of this routine: the one raise address of every error that
+// comes from a signal, whether a trap chose its kind or a check of the
+// program's own found a fault the unit would have trapped. The
+// floating-point unit is put back into its start-up mode first.
+[[noreturn]] void RaiseFromSignal(ErrorKind kind, int signal_number,
                                   const void* fault_code = nullptr,
                                   const void* fault_data = nullptr);
 

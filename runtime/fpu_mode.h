@@ -6,11 +6,11 @@
 // precision), round to nearest with ties to even, every exception masked,
 // status flags clear and register stack empty. The SSE unit likewise gets
 // its default mode (round to nearest, all exceptions masked, flags clear).
-// Called at start-up and again before an error from a signal trap is
-// raised. With overflow masked, a store beyond the double range traps
-// nothing: it writes an infinity and sets the overflow flag, and the code
-// that stores raises EOverflow itself, from that flag (below) or from the
-// infinity it stored.
+// Called at start-up and again before every error that comes from a signal
+// is raised (RaiseFromSignal). With overflow masked, a store beyond the double
+// range traps nothing: it writes an infinity and sets the overflow flag, and
+// the code that stores raises EOverflow itself, from that flag (below) or from
+// the infinity it stored.
 void SetFpuMode();
 
 // The x87 exception flags are sticky while exceptions are masked: a store

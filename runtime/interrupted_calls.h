@@ -2,9 +2,11 @@
 //
 // A signal from outside is recorded by its trap and raised at the next
 // check. A call that waits on another process (the opening or reading of a
-// pipe or FIFO, a write to a full one) would keep a signal recorded just
-// before it waiting as long as the call does, so such waits happen only in
-// WaitUntilReady, where SIGINT and SIGQUIT are let in by the wait itself.
+// pipe or FIFO, a write to a full one or to a stalled terminal, the opening
+// of a file another process holds a lease on) would keep a signal recorded
+// just before it waiting as long as the call does, so such waits happen
+// only in WaitUntilReady and PauseBeforeRetrying, where SIGINT and SIGQUIT
+// are let in by the wait itself.
 #ifndef CALC_MATRIX_RUNTIME_INTERRUPTED_CALLS_H_
 #define CALC_MATRIX_RUNTIME_INTERRUPTED_CALLS_H_
 
@@ -36,5 +38,15 @@ auto RetryInterrupted(Call call) {
 // Returns early, without raising, when a signal that raises nothing cut it
 // short; callers wait again when they find nothing to do.
 void WaitUntilReady(int fd, short events);
+
+// How long PauseBeforeRetrying waits.
+constexpr long kRetryPauseMs = 10;
+
+// Waits kRetryPauseMs, for a call that gave EAGAIN on something the system
+// cannot wait on (a file under another process's lease, a file whose reads
+// say "try again" while it polls as ready), so that the call is retried
+// without spinning. Raises the error of a signal from outside as
+// WaitUntilReady does.
+void PauseBeforeRetrying();
 
 #endif  // CALC_MATRIX_RUNTIME_INTERRUPTED_CALLS_H_

@@ -1,5 +1,6 @@
 #include "runtime/process_end.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +20,13 @@ void WriteAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
     ssize_t written = write(fd, bytes, count);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      // Left non-blocking by whoever shares it, and full: wait for room. A
+      // signal cuts the wait short as it would a blocking write.
+      pollfd room = {fd, POLLOUT, 0};
+      poll(&room, 1, -1);
+      continue;
+    }
     if (written <= 0) return;
     bytes += written;
     count -= written;

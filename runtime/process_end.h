@@ -18,8 +18,9 @@ void AddShutdownStep(void (*step)());
 [[noreturn]] void EndProcess(int status, int signal_number = 0);
 
 // Writes `count` bytes to `fd` until every byte is out, going on after a
-// write cut short by a signal or taking part of the bytes; a failing write
-// ends the attempt. For the last words of a process, which have nowhere
+// write cut short by a signal or taking part of the bytes, and waiting for
+// room where `fd` is non-blocking and full; a failing write ends the
+// attempt. For the last words of a process, which have nowhere
 // left to report a failure.
 void WriteAll(int fd, const char* bytes, std::size_t count);
 

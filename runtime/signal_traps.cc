@@ -10,7 +10,6 @@
 
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
-#include "runtime/fpu_mode.h"
 #include "runtime/locale_text.h"
 
 #if !defined(__x86_64__) || !defined(__linux__)
@@ -213,17 +212,9 @@ void Trap(int signal, siginfo_t* info, void* context_pointer) {
   g_pending_signal.store(signal, std::memory_order_release);
 }
 
-// Raises the error of `record`, faults and signals from outside alike. Its
-// own entry is the raise address of every error that comes from a signal.
-[[noreturn]] __attribute__((noinline)) void RaiseSignalError(
-    const SignalRecord& record) {
-  // A floating-point fault leaves the unit with its flags raised (and
-  // possibly exceptions unmasked, or operands on the register stack); the
-  // error starts from the start-up mode.
-  SetFpuMode();
-  RaiseSignalKind(record.kind, record.signal,
-                  reinterpret_cast<const void*>(&RaiseSignalError), record.code,
-                  record.data);
+// Raises the error of `record`, faults and signals from outside alike.
+[[noreturn]] void RaiseSignalError(const SignalRecord& record) {
+  RaiseFromSignal(record.kind, record.signal, record.code, record.data);
 }
 
 // An error is on its way to the outermost guard or being reported.

@@ -2,7 +2,8 @@
 """Checks that the program's units include each other without a cycle.
 
 A unit is a source file name without its extension (runtime/error_kinds.h
-and runtime/error_kinds.cc are the unit runtime/error_kinds); unit A depends
+and runtime/error_kinds.cc are the unit runtime/error_kinds), its test
+entry points in <unit>_internal.h included; unit A depends
 on unit B when a file of A includes a header of B with #include "...".
 For each group of units that reach each other it prints one cycle through
 them and exits with status 1; with no cycle it prints nothing and exits
@@ -20,7 +21,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
 def unit_of(path):
-    return os.path.splitext(path)[0]
+    unit = os.path.splitext(path)[0]
+    return unit[: -len("_internal")] if unit.endswith("_internal") else unit
 
 
 def include_graph(root):

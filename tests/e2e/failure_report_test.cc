@@ -187,32 +187,67 @@ TEST(FailureReport, UnknownCharacterSetEndsWithTheLastResortLine) {
   EXPECT_EQ(result.exit_status, 234);
 }
 
-TEST(FailureReport, OverflowEndsBySigfpe) {
+// The raise address a report's first line names, or "" when it names none.
+std::string RaiseAddress(const std::string& report) {
+  std::smatch match;
+  if (!std::regex_search(report, match, std::regex(" の ([0-9A-F]{8}) で")))
+    return "";
+  return match[1];
+}
+
+TEST(FailureReport, OverflowEndsBySigfpeRaisedWhereEveryErrorFromASignalIs) {
+  // Every error that comes from a signal has one raise address, and an
+  // overflow counts as one from SIGFPE wherever the program finds it: in
+  // a field, in the elimination, or in the solution's quotients.
+  TempDir dir;
+  ProcessOptions interrupt;
+  interrupt.env = Locale("ja_JP.UTF-8");
+  interrupt.signal = SIGINT;
+  interrupt.signal_when = [](pid_t pid) { return CatchesSignal(pid, SIGINT); };
+  interrupt.signal_delay_ms = 20;
+  interrupt.time_limit_ms = kTimeLimitMs;
+  const ProcessResult interrupted =
+      RunProcess(kProgram, {dir.Fifo("no_writer")}, interrupt);
+  ASSERT_EQ(interrupted.term_signal, SIGINT);
+  const std::string address = RaiseAddress(interrupted.err);
+  ASSERT_FALSE(address.empty()) << interrupted.err;
+
   ProcessOptions options;
   options.env = Locale("ja_JP.UTF-8");
-  for (const char* fixture : {"field_overflow.txt", "solve_overflow.txt"}) {
+  for (const char* fixture : {"field_overflow.txt", "elimination_overflow.txt",
+                              "solve_overflow.txt"}) {
     SCOPED_TRACE(fixture);
     ProcessResult result = RunProcess(kProgram, {Fixture(fixture)}, options);
     EXPECT_EQ(result.out, "");
     ExpectReport(result.err,
                  ReportLine1("EOverflow") + "浮動小数点数のオーバーフロー.\n");
+    EXPECT_EQ(RaiseAddress(result.err), address);
     EXPECT_EQ(result.term_signal, SIGFPE);
   }
 }
 
-// Whether `pid` is waiting in a write call.
-bool BlockedInWrite(pid_t pid) {
+// Whether `pid` is waiting to write: in a write call, or in poll for room.
+bool WaitingToWrite(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
   int number = -1;
-  return (file >> number) && number == 1;  // write on x86-64
+  return (file >> number) && (number == 1 || number == 7);  // x86-64
+}
+
+// How the test leaves the write end of standard error's pipe.
+enum class PipeMode { kBlocking, kNonBlocking };
+
+const char* Name(PipeMode mode) {
+  return mode == PipeMode::kBlocking ? "blocking" : "non-blocking";
 }
 
 // The program run on a directory, so that it reports EFOpenError, with its
 // standard error a pipe filled to the brim: the report's write waits until
-// the pipe is drained.
+// the pipe is drained. A pipe left non-blocking (as a parent sharing it
+// may leave it) makes the write fail with EAGAIN instead, and the report
+// must wait for room all the same.
 class ReportOnAStalledPipe {
  public:
-  ReportOnAStalledPipe() {
+  explicit ReportOnAStalledPipe(PipeMode mode) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
     for (;;) {
@@ -222,8 +257,8 @@ class ReportOnAStalledPipe {
       if (put <= 0) break;
       filler_.append(chunk, static_cast<size_t>(put));
     }
-    // Blocking again: the program must wait for room, not fail at once.
-    fcntl(ends[1], F_SETFL, 0);
+    // The program must wait for room, not fail at once.
+    if (mode == PipeMode::kBlocking) fcntl(ends[1], F_SETFL, 0);
     fcntl(ends[0], F_SETFL, 0);
     read_end_ = ends[0];
     pid_ = fork();
@@ -255,7 +290,7 @@ class ReportOnAStalledPipe {
   // Waits until the report's write waits; false if it never does.
   bool WaitUntilBlocked() const {
     for (int i = 0; i < 5000; ++i) {
-      if (BlockedInWrite(pid_)) return true;
+      if (WaitingToWrite(pid_)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -301,45 +336,53 @@ std::string OpenErrorReport() {
          std::strerror(EISDIR) + " が開きません.\n";
 }
 
+constexpr PipeMode kPipeModes[] = {PipeMode::kBlocking, PipeMode::kNonBlocking};
+
 TEST(FailureReport, IsWrittenWholeWhenAnInterruptCutsItsWriteShort) {
   // An interrupt cuts the waiting write short. Once the pipe is drained the
   // whole report must follow the filler, and the run end with status 1:
   // the report is written whole against one interruption.
-  ReportOnAStalledPipe run;
-  ASSERT_FALSE(run.filler().empty());
-  EXPECT_TRUE(run.WaitUntilBlocked()) << "the report's write never waited";
-  run.Interrupt();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const PipeMode mode : kPipeModes) {
+    SCOPED_TRACE(Name(mode));
+    ReportOnAStalledPipe run(mode);
+    ASSERT_FALSE(run.filler().empty());
+    EXPECT_TRUE(run.WaitUntilBlocked()) << "the report's write never waited";
+    run.Interrupt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
-  int status = 0;
-  const std::string drained = run.Drain(status);
-  ASSERT_EQ(drained.substr(0, run.filler().size()), run.filler());
-  ExpectReport(drained.substr(run.filler().size()), OpenErrorReport());
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+    int status = 0;
+    const std::string drained = run.Drain(status);
+    ASSERT_EQ(drained.substr(0, run.filler().size()), run.filler());
+    ExpectReport(drained.substr(run.filler().size()), OpenErrorReport());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+  }
 }
 
 TEST(FailureReport, SecondInterruptEndsAReportThatWaitsOnAStalledPipe) {
   // A user who interrupts again gets the process ended at once, with
   // status 1, while the pipe is still full; what was written stays.
-  ReportOnAStalledPipe run;
-  ASSERT_FALSE(run.filler().empty());
-  ASSERT_TRUE(run.WaitUntilBlocked()) << "the report's write never waited";
-  run.Interrupt();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  int status = 0;
-  EXPECT_FALSE(run.EndsWithin(50, status)) << "one interrupt ended it";
-  run.Interrupt();
-  ASSERT_TRUE(run.EndsWithin(100, status))
-      << "the second interrupt did not end it";
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  for (const PipeMode mode : kPipeModes) {
+    SCOPED_TRACE(Name(mode));
+    ReportOnAStalledPipe run(mode);
+    ASSERT_FALSE(run.filler().empty());
+    ASSERT_TRUE(run.WaitUntilBlocked()) << "the report's write never waited";
+    run.Interrupt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int status = 0;
+    EXPECT_FALSE(run.EndsWithin(50, status)) << "one interrupt ended it";
+    run.Interrupt();
+    ASSERT_TRUE(run.EndsWithin(100, status))
+        << "the second interrupt did not end it";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 
-  const std::string drained = run.Drain(status);
-  ASSERT_EQ(drained.substr(0, run.filler().size()), run.filler());
-  // The report's beginning, as far as the pipe took it.
-  const std::string rest = drained.substr(run.filler().size());
-  EXPECT_LT(rest.size(), OpenErrorReport().size());
+    const std::string drained = run.Drain(status);
+    ASSERT_EQ(drained.substr(0, run.filler().size()), run.filler());
+    // The report's beginning, as far as the pipe took it.
+    const std::string rest = drained.substr(run.filler().size());
+    EXPECT_LT(rest.size(), OpenErrorReport().size());
+  }
 }
 
 TEST(FailureReport, LastResortLineNamesTheErrorBeingReported) {

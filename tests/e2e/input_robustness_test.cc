@@ -320,4 +320,54 @@ TEST(UntouchedStorage, LargeUnknownCountInATinyFileCostsNoMemory) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Lines a run never reads
+
+TEST(UntouchedStorage, LinesNeverReadCostNoMemory) {
+  // 100 MB of empty lines, or of lines that hold only CR, behind the system
+  // or in place of it. A line a run never reads may cost a few bytes at
+  // most, so the run peaks below twice the file's size and 8 MiB (for the
+  // program itself); keeping a view of each took 2.2 GB.
+  constexpr size_t kBytes = 100 << 20;
+  struct Case {
+    const char* what;
+    std::string head;
+    char line_end;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"empty lines behind a system", kSystem, '\n', kSolution, ""},
+      {"CR alone behind a system", kSystem, '\r', kSolution, ""},
+      {"empty lines alone", "", '\n', "",
+       ReportLine1("EStringListError") +
+           "リストのインデックスが範囲を超えています (0).\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.path() + "/lines.txt";
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << c.head;
+      const std::string chunk(1 << 20, c.line_end);
+      for (size_t written = c.head.size(); written < kBytes;
+           written += chunk.size())
+        out << chunk;
+    }
+    ProcessOptions options;
+    options.env = Locale("ja_JP.UTF-8");
+    options.time_limit_ms = kTimeLimitMs;
+    const ProcessResult result = RunProcess(kProgram, {file}, options);
+    EXPECT_EQ(result.out, c.out);
+    if (c.err.empty()) {
+      ExpectNormalEnd(result, c.out);
+    } else {
+      ExpectReport(result.err, c.err);
+      EXPECT_EQ(result.exit_status, 1);
+    }
+    EXPECT_LT(result.max_rss_kib, (2 * kBytes + (8 << 20)) >> 10);
+  }
+}
+
 }  // namespace

@@ -182,6 +182,8 @@ ProcessResult RunProcess(const std::string& program,
   while (wait4(pid, &status, 0, &usage) < 0) {
   }
   result.max_rss_kib = usage.ru_maxrss;
+  for (const timeval& time : {usage.ru_utime, usage.ru_stime})
+    result.cpu_ms += time.tv_sec * 1000LL + time.tv_usec / 1000;
   result.ms_from_signal_to_end = timer.MillisecondsSinceSignal();
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);

@@ -21,6 +21,8 @@ struct ProcessResult {
   // pages the child shared with the caller until exec, so it is at least
   // about the caller's size.
   long max_rss_kib = 0;
+  // Processor time of the child, user and system, in milliseconds.
+  long long cpu_ms = 0;
 };
 
 struct ProcessOptions {

@@ -1,10 +1,11 @@
 // A test library, loaded into calc_matrix with LD_PRELOAD: it sends the
 // process SIGINT just before the first call named in SIGNAL_BEFORE (a
 // comma-separated list of open, read, ppoll, poll, write, writev and
-// pwritev2) that opens or uses a pipe or FIFO, once the program's traps are
-// in force. Every call is then passed on to the C library. The signal thus
-// lands in the moment between the program's last check for signals and a
-// call that can wait on another process, every time.
+// pwritev2) that opens or uses a pipe, FIFO or terminal, or is a ppoll on
+// no file at all (a pause), once the program's traps are in force. Every
+// call is then passed on to the C library. The signal thus lands in the
+// moment between the program's last check for signals and a call that can
+// wait on another process, every time.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -45,9 +46,10 @@ void SignalBefore(const char* call, bool on_fifo) {
   kill(getpid(), SIGINT);
 }
 
-bool FifoFd(int fd) {
+// A pipe, FIFO or terminal: another process takes or gives its bytes.
+bool PipeOrTerminal(int fd) {
   struct stat status;
-  return fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+  return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || isatty(fd));
 }
 
 bool FifoPath(const char* path) {
@@ -90,20 +92,20 @@ int open64(const char* path, int flags, ...) {
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
-  SignalBefore("read", FifoFd(fd));
+  SignalBefore("read", PipeOrTerminal(fd));
   static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
   return next(fd, buffer, count);
 }
 
 int poll(struct pollfd* fds, nfds_t count, int timeout) {
-  SignalBefore("poll", count > 0 && FifoFd(fds[0].fd));
+  SignalBefore("poll", count > 0 && PipeOrTerminal(fds[0].fd));
   static const auto next = Next<int (*)(struct pollfd*, nfds_t, int)>("poll");
   return next(fds, count, timeout);
 }
 
 int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout,
           const sigset_t* mask) {
-  SignalBefore("ppoll", count > 0 && FifoFd(fds[0].fd));
+  SignalBefore("ppoll", count == 0 || PipeOrTerminal(fds[0].fd));
   static const auto next =
       Next<int (*)(struct pollfd*, nfds_t, const struct timespec*,
                    const sigset_t*)>("ppoll");
@@ -113,14 +115,14 @@ int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout,
 // The forms a build with _FORTIFY_SOURCE calls instead.
 
 ssize_t __read_chk(int fd, void* buffer, size_t count, size_t size) {
-  SignalBefore("read", FifoFd(fd));
+  SignalBefore("read", PipeOrTerminal(fd));
   static const auto next =
       Next<ssize_t (*)(int, void*, size_t, size_t)>("__read_chk");
   return next(fd, buffer, count, size);
 }
 
 int __poll_chk(struct pollfd* fds, nfds_t count, int timeout, size_t size) {
-  SignalBefore("poll", count > 0 && FifoFd(fds[0].fd));
+  SignalBefore("poll", count > 0 && PipeOrTerminal(fds[0].fd));
   static const auto next =
       Next<int (*)(struct pollfd*, nfds_t, int, size_t)>("__poll_chk");
   return next(fds, count, timeout, size);
@@ -129,7 +131,7 @@ int __poll_chk(struct pollfd* fds, nfds_t count, int timeout, size_t size) {
 int __ppoll_chk(struct pollfd* fds, nfds_t count,
                 const struct timespec* timeout, const sigset_t* mask,
                 size_t size) {
-  SignalBefore("ppoll", count > 0 && FifoFd(fds[0].fd));
+  SignalBefore("ppoll", count == 0 || PipeOrTerminal(fds[0].fd));
   static const auto next =
       Next<int (*)(struct pollfd*, nfds_t, const struct timespec*,
                    const sigset_t*, size_t)>("__ppoll_chk");
@@ -137,13 +139,13 @@ int __ppoll_chk(struct pollfd* fds, nfds_t count,
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
-  SignalBefore("write", FifoFd(fd));
+  SignalBefore("write", PipeOrTerminal(fd));
   static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
   return next(fd, buffer, count);
 }
 
 ssize_t writev(int fd, const struct iovec* parts, int count) {
-  SignalBefore("writev", FifoFd(fd));
+  SignalBefore("writev", PipeOrTerminal(fd));
   static const auto next =
       Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
   return next(fd, parts, count);
@@ -151,7 +153,7 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
 
 ssize_t pwritev2(int fd, const struct iovec* parts, int count, off_t offset,
                  int flags) {
-  SignalBefore("pwritev2", FifoFd(fd));
+  SignalBefore("pwritev2", PipeOrTerminal(fd));
   static const auto next =
       Next<ssize_t (*)(int, const struct iovec*, int, off_t, int)>("pwritev2");
   return next(fd, parts, count, offset, flags);

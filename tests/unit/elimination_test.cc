@@ -1,11 +1,10 @@
-#include "core/elimination.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 
 #include "core/Matrix.h"
+#include "core/elimination_internal.h"
 #include "runtime/errors.h"
 #include "tests/test_util.h"
 #include "tests/unit/matrix_rows.h"

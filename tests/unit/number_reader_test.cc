@@ -1,14 +1,20 @@
 #include "app/number_reader.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "app/fast_real_reader.h"
+#include "app/number_reader_internal.h"
 #include "runtime/errors.h"
+#include "runtime/signal_traps.h"
 #include "tests/test_util.h"
 #include "tests/unit/guarded_bytes.h"
 
@@ -210,6 +216,81 @@ TEST(TextRulesViews, NumbersEndWhereTheirFieldEnds) {
   }
   const BytesBeforeAGuardPage integer("1234");
   EXPECT_EQ(ParseInteger(integer.view(), 1), 1234);
+}
+
+// Fields longer than the stretch read between two checks for an interrupt:
+// runs of digits, blanks and exponent zeros that cross from one stretch
+// into the next.
+TEST(LongFields, ReadAlikeAcrossStretches) {
+  const std::string run(70000, '0');
+  const std::string blanks(70000, ' ');
+  struct Case {
+    std::string field;
+    bool accepted;
+    double value;
+  };
+  const Case cases[] = {
+      {run + "1.5", true, 1.5},
+      {"-0." + run, true, -0.0},
+      {blanks + "-2" + blanks, true, -2},
+      {"1e" + run + "3", true, 1000},
+      {"1" + run, false, 0},  // beyond the extended range
+      {"2." + run, false, 0},
+      {"1e" + run + "5000", false, 0},
+  };
+  for (bool (*parse)(std::string_view, double&) :
+       {&TryParseReal, &TryParseRealPlain}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.field.substr(0, 8) + "... of " +
+                   std::to_string(c.field.size()) + " bytes");
+      double value = -1;
+      EXPECT_EQ(parse(c.field, value), c.accepted);
+      if (c.accepted) {
+        EXPECT_SAME_DOUBLE(c.value, value);
+      }
+    }
+  }
+  EXPECT_EQ(ParseInteger(run + "12", 1), 12);
+  EXPECT_EQ(ParseInteger(blanks + "-$" + run + "1F", 1), -31);
+  EXPECT_EQ(ParseInteger(run + "x", 1), 1);
+}
+
+TEST(LongFieldsDeathTest, RaiseAnInterruptWhileRead) {
+  const std::string run(1 << 20, '0');
+  const std::string blanks(1 << 20, ' ');
+  struct Case {
+    const char* what;
+    std::function<void()> read;
+  };
+  double value = 0;
+  const Case cases[] = {
+      {"integer digits", [&] { TryParseReal("1" + run, value); }},
+      {"fraction digits", [&] { TryParseReal("0." + run, value); }},
+      {"zeros, plain reader", [&] { TryParseRealPlain(run, value); }},
+      {"digits, short-significand tier",
+       [&] { ReadShortSignificandSwar(run, value); }},
+      {"leading blanks", [&] { TryParseReal(blanks + "1", value); }},
+      {"trailing blanks", [&] { TryParseReal("1" + blanks, value); }},
+      {"exponent zeros", [&] { TryParseReal("1e" + run, value); }},
+      {"integer zeros", [&] { ParseInteger(run, 1); }},
+      {"hexadecimal zeros", [&] { ParseInteger("$" + run, 1); }},
+      {"blanks before an integer", [&] { ParseInteger(blanks + "1", 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          TrapSignals();
+          raise(SIGINT);
+          try {
+            c.read();
+          } catch (const EControlC&) {
+            _exit(0);
+          }
+          _exit(2);  // read to its end without a check
+        },
+        testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

@@ -28,6 +28,27 @@ TEST(StringList, KeepsItemsInOrderUntilCleared) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+TEST(StringList, SplitsLinesOffAsIndexesReachThemAndCountsTheRest) {
+  const std::string text = "a\nb\r\n\rc";
+  TStringList list;
+  list.SetLines(text);
+  EXPECT_TRUE(list.HasItem(1));
+  EXPECT_EQ(list.Get(1), "b");
+  // Counted with "" and "c" not yet split off.
+  EXPECT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.Get(3), "c");
+  EXPECT_EQ(list.Get(2), "");
+  EXPECT_EQ(list.Get(0), "a");
+  EXPECT_FALSE(list.HasItem(4));
+  EXPECT_FALSE(list.HasItem(-1));
+  EXPECT_THROW(list.Get(4), EStringListError);
+  list.SetLines("x");
+  EXPECT_EQ(Items(list), Strings{"x"});
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(list.HasItem(0));
+}
+
 TEST(StringList, GetOutsideTheListRaisesStringListError) {
   TStringList list;
   list.Add("a");

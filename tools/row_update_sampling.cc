@@ -1,4 +1,4 @@
-#include "tests/unit/row_update_sampling.h"
+#include "tools/row_update_sampling.h"
 
 #include <bit>
 #include <cmath>

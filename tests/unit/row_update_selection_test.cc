@@ -1,5 +1,3 @@
-#include "core/row_update.h"
-
 #include <cpuid.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,9 @@
 #include <vector>
 
 #include "core/Matrix.h"
+#include "core/elimination_internal.h"
+#include "core/row_update.h"
+#include "core/row_update_internal.h"
 #include "tools/equation_file.h"
 
 namespace {

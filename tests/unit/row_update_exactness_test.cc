@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "core/Matrix.h"
+#include "core/elimination_internal.h"
 #include "core/row_update.h"
 #include "core/row_update_internal.h"
 #include "runtime/errors.h"
 #include "runtime/fpu_mode.h"
-#include "tests/unit/row_update_sampling.h"
+#include "tools/row_update_sampling.h"
 
 namespace {
 
@@ -633,6 +634,41 @@ Rows Generate(int n, const std::function<double(int, int)>& element) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= n; ++j) rows[i][j] = element(i, j);
   return rows;
+}
+
+// Long rows whose pivot row turns unsafe part way (b far below the safe
+// range, some giving quotients below the normal range), so that the update
+// hands the rest of the row to the x87 loop from wherever it notices: the
+// whole row must still give the x87 bits, surveyed or not.
+TEST_P(RowUpdateTest, RowsThatLeaveTheVectorRangesPartWay) {
+  constexpr int kCount = 5000;
+  Operands draw(24);
+  for (int safe_part : {0, 100, 2048, 2100, 4700, 4999}) {
+    SCOPED_TRACE(testing::Message() << "safe part " << safe_part);
+    std::vector<double> row(kCount), pivot_row(kCount);
+    for (int j = 0; j < kCount; ++j) {
+      row[j] = draw.Typical();
+      pivot_row[j] = j < safe_part
+                         ? draw.Typical()
+                         : draw.Sign(std::ldexp(draw.Significand(),
+                                                draw.Between(-1060, -950)));
+    }
+    const double factor = 0.75, pivot = 1.5;
+    std::vector<double> expected(row);
+    UpdateRowX87(expected.data(), pivot_row.data(), kCount, factor,
+                 PivotStep(pivot));
+    for (RowUpdate update : updates()) {
+      for (bool surveyed : {false, true}) {
+        std::vector<double> actual(row);
+        update(actual.data(), pivot_row.data(), kCount, factor,
+               surveyed ? PivotStep(pivot, pivot_row.data(), kCount)
+                        : PivotStep(pivot));
+        for (int j = 0; j < kCount; ++j)
+          ASSERT_EQ(Bits(actual[j]), Bits(expected[j]))
+              << "element " << j << (surveyed ? ", surveyed" : "");
+      }
+    }
+  }
 }
 
 TEST_P(RowUpdateTest, WholeEliminationsAgreeWithX87) {
