@@ -7,7 +7,7 @@ using decimal_scale_internal::kPow10Units;
 Extended ScaleByPowerOfTen(Extended v, int k) {
   if (k == 0) return v;
   if (k > -32 && k < 32) return ScaleBySmallPowerOfTen(v, k);
-  if (k <= -5120) return ExtendedOf(0.0);
+  if (k <= -5120) return Extended();
   // m = |k| computed without overflow for INT_MIN (already excluded above).
   const unsigned m =
       k > 0 ? static_cast<unsigned>(k) : 0u - static_cast<unsigned>(k);

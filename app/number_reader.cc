@@ -16,7 +16,8 @@ class PlainDigitValue {
   const char* Take(const char* p, const char* end) {
     return TakeInStretches(p, end, [this](const char* q, const char* stop) {
       for (; q < stop && IsDigit(*q); ++q) {
-        value_ = value_ * ExtendedOfInt64(10) + ExtendedOfInt64(DigitValue(*q));
+        value_ = value_ * ExtendedOfUnsigned(10) +
+                 ExtendedOfUnsigned(DigitValue(*q));
         // Beyond the extended range the value stays infinite whatever
         // digits follow; a field of billions of them is only scanned.
         if (IsInf(value_)) [[unlikely]] {

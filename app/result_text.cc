@@ -1,5 +1,6 @@
 #include "app/result_text.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -77,7 +78,7 @@ __attribute__((always_inline)) inline ResultDigits DigitsOf(double value) {
   // shift floors for negative products too.
   int x = ((e * 19728) >> 16) + 1;
 
-  const Extended magnitude = Abs(ExtendedOf(value));
+  const Extended magnitude = ExtendedOf(std::fabs(value));
   uint64_t n = ScaledDigits(magnitude, x);
   if (n < kPow10_17) {
     --x;

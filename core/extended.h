@@ -21,9 +21,10 @@ using Extended = SoftExtended;
 #define EXTENDED_CONSTANT(literal, sign_exponent, significand) \
   SoftExtended::FromBits(sign_exponent, significand)
 
+// Exact conversions.
 inline Extended ExtendedOf(double d) { return SoftExtended::FromDouble(d); }
-inline Extended ExtendedOfInt64(int64_t i) {
-  return SoftExtended::FromInt64(i);
+inline Extended ExtendedOfUnsigned(unsigned u) {
+  return SoftExtended::FromUint64(u);
 }
 inline Extended ExtendedOfUint64(uint64_t u) {
   return SoftExtended::FromUint64(u);
@@ -50,9 +51,7 @@ using Extended = long double;
 #define EXTENDED_CONSTANT(literal, sign_exponent, significand) literal
 
 inline Extended ExtendedOf(double d) { return d; }
-inline Extended ExtendedOfInt64(int64_t i) {
-  return static_cast<long double>(i);
-}
+inline Extended ExtendedOfUnsigned(unsigned u) { return u; }
 inline Extended ExtendedOfUint64(uint64_t u) {
   return static_cast<long double>(u);
 }
@@ -60,7 +59,6 @@ inline double ToDouble(Extended x) { return static_cast<double>(x); }
 inline uint64_t TruncatedToUint64(Extended x) {
   return static_cast<uint64_t>(x);
 }
-constexpr Extended Abs(Extended x) { return __builtin_fabsl(x); }
 constexpr bool IsInf(Extended x) { return __builtin_isinf(x); }
 
 inline void ClearExtendedFlags() { ClearFpuFlags(); }
