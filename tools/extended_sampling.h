@@ -1,7 +1,7 @@
 // Random operands for the software extended format, each operation checked
-// against the x87 unit's bits and flags. Shared by the unit test and by the
-// long-running soak program; x86-64 only, where long double is the unit's
-// format.
+// against the x87 unit's bits and flags, and the program's extended values
+// as the unit's. Shared by the unit tests and by the long-running soak
+// program; x86-64 only, where long double is the unit's format.
 #ifndef CALC_MATRIX_TOOLS_EXTENDED_SAMPLING_H_
 #define CALC_MATRIX_TOOLS_EXTENDED_SAMPLING_H_
 
