@@ -4,10 +4,10 @@ using decimal_scale_internal::kPow10FiveTwelves;
 using decimal_scale_internal::kPow10ThirtyTwos;
 using decimal_scale_internal::kPow10Units;
 
-long double ScaleByPowerOfTen(long double v, int k) {
+Extended ScaleByPowerOfTen(Extended v, int k) {
   if (k == 0) return v;
   if (k > -32 && k < 32) return ScaleBySmallPowerOfTen(v, k);
-  if (k <= -5120) return 0.0L;
+  if (k <= -5120) return Extended();
   // m = |k| computed without overflow for INT_MIN (already excluded above).
   const unsigned m =
       k > 0 ? static_cast<unsigned>(k) : 0u - static_cast<unsigned>(k);

@@ -32,7 +32,7 @@ class ShortDigitValue {
   }
   // Whether the number had few enough digits for Value to hold.
   bool Fits() const { return count_ <= kMaxDigits; }
-  long double Value() const { return static_cast<long double>(integer_); }
+  Extended Value() const { return ExtendedOfUint64(integer_); }
 
  private:
   uint64_t integer_ = 0;

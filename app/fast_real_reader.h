@@ -113,10 +113,10 @@ inline bool SixteenDigitValue(const char* p, uint64_t& value) {
     return false;
   }
   if (end == number_start) return false;  // "+" and "-" are no numbers
-  long double v = ScaleBySmallPowerOfTen(static_cast<long double>(integer),
-                                         -static_cast<int>(fraction_digits));
+  Extended v = ScaleBySmallPowerOfTen(ExtendedOfUint64(integer),
+                                      -static_cast<int>(fraction_digits));
   if (negative) v = -v;
-  value = static_cast<double>(v);
+  value = ToDouble(v);
   return true;
 }
 

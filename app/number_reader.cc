@@ -16,10 +16,11 @@ class PlainDigitValue {
   const char* Take(const char* p, const char* end) {
     return TakeInStretches(p, end, [this](const char* q, const char* stop) {
       for (; q < stop && IsDigit(*q); ++q) {
-        value_ = value_ * 10 + DigitValue(*q);
+        value_ = value_ * ExtendedOfUnsigned(10) +
+                 ExtendedOfUnsigned(DigitValue(*q));
         // Beyond the extended range the value stays infinite whatever
         // digits follow; a field of billions of them is only scanned.
-        if (__builtin_isinf(value_)) [[unlikely]] {
+        if (IsInf(value_)) [[unlikely]] {
           while (q < stop && IsDigit(*q)) ++q;
           return q;
         }
@@ -27,10 +28,10 @@ class PlainDigitValue {
       return q;
     });
   }
-  long double Value() const { return value_; }
+  Extended Value() const { return value_; }
 
  private:
-  long double value_ = 0;
+  Extended value_{};
 };
 
 int HexDigitValue(char c) {

@@ -80,12 +80,12 @@ inline bool ScanReal(std::string_view field, char separator, RealSyntax& syntax,
 // lies beyond the extended range; raises EOverflow beyond the double range.
 // Inline, so that the usual number, scaled by one factor, keeps its value
 // in a register all the way.
-[[gnu::always_inline]] inline bool FinishReal(long double v,
+[[gnu::always_inline]] inline bool FinishReal(Extended v,
                                               const RealSyntax& syntax,
                                               double& value) {
   // Too many digits overflow the extended format already here; that
   // rejects the field even when the scaling below would give 0.
-  if (__builtin_isinf(v)) return false;
+  if (IsInf(v)) return false;
 
   // k = exponent - fraction digits. Everything at or below -5120 scales to
   // 0, so k is clamped there to fit an int whatever the fraction's length.
@@ -95,9 +95,9 @@ inline bool ScanReal(std::string_view field, char separator, RealSyntax& syntax,
   else
     v = ScaleByPowerOfTen(v, k < -5120 ? -5120 : static_cast<int>(k));
   if (syntax.negative) v = -v;
-  if (__builtin_isinf(v)) return false;
+  if (IsInf(v)) return false;
 
-  const double result = static_cast<double>(v);
+  const double result = ToDouble(v);
   if (__builtin_isinf(result)) {
     RaiseFloatOverflow();
   }

@@ -1,5 +1,6 @@
 #include "app/result_text.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -41,10 +42,12 @@ inline void WriteDigits(uint32_t value, int count, char* end) {
 // ties to even. For the x chosen from v's binary exponent the product lies
 // below about 2.1e18 < 2^63, where adding and removing 2^63 rounds it to an
 // integer in the current (nearest) rounding mode.
-inline uint64_t ScaledDigits(long double v, int x) {
-  const long double product = ScaleByPowerOfTen(v, 18 - x);
-  const long double rounded = (product + 0x1p63L) - 0x1p63L;
-  return static_cast<uint64_t>(rounded);
+inline uint64_t ScaledDigits(Extended v, int x) {
+  const Extended two_63 =
+      EXTENDED_CONSTANT(0x1p63L, 0x403E, 0x8000000000000000);
+  const Extended product = ScaleByPowerOfTen(v, 18 - x);
+  const Extended rounded = (product + two_63) - two_63;
+  return TruncatedToUint64(rounded);
 }
 
 // n / 10 rounded to an integer, ties to even.
@@ -75,8 +78,7 @@ __attribute__((always_inline)) inline ResultDigits DigitsOf(double value) {
   // shift floors for negative products too.
   int x = ((e * 19728) >> 16) + 1;
 
-  const long double magnitude =
-      __builtin_fabsl(static_cast<long double>(value));
+  const Extended magnitude = ExtendedOf(std::fabs(value));
   uint64_t n = ScaledDigits(magnitude, x);
   if (n < kPow10_17) {
     --x;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/extended.h"
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
 #include "runtime/message_format.h"
@@ -74,8 +75,8 @@ std::unique_ptr<TVector> TSimultaneousEquations::Solve() const {
   auto x = std::make_unique<TVector>(n);
   for (int32_t i = 0; i < n; ++i) {
     // Quotient in extended precision, rounded once at the store.
-    const double value = static_cast<double>(
-        static_cast<long double>(a.FData[i][n]) / a.FData[i][i]);
+    const double value =
+        ToDouble(ExtendedOf(a.FData[i][n]) / ExtendedOf(a.FData[i][i]));
     if (std::isinf(value)) [[unlikely]]
       RaiseFloatOverflow();
     x->FData[i] = value;

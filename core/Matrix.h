@@ -2,7 +2,7 @@
 // linear equations in n unknowns, solved by Gauss-Jordan elimination with
 // partial pivoting.
 //
-// All arithmetic runs in the x87 80-bit extended format (long double) and is
+// All arithmetic runs in the 80-bit extended format (core/extended.h) and is
 // rounded to double only when a result is stored into an element. A store
 // whose rounded value lies beyond the double range raises EOverflow (as from
 // SIGFPE). Storage obeys the sizing rule of core/zeroed_block.h, the row

@@ -9,7 +9,6 @@
 #include "core/row_table.h"
 #include "core/zeroed_block.h"
 #include "runtime/error_kinds.h"
-#include "runtime/fpu_mode.h"
 #include "runtime/signal_traps.h"
 
 int32_t EliminationBlockSteps(int32_t rows, int32_t cols) {
@@ -179,7 +178,7 @@ bool EliminateWith(TMatrix& target, RowUpdate update_row, int32_t block_steps) {
   const int32_t steps = std::clamp(block_steps, 1, row_count);
   BlockRecord record(row_count, target.FCols, steps);
   // Only overflows of this elimination's own stores may count.
-  ClearFpuFlags();
+  ClearExtendedFlags();
 
   for (int32_t first = 0; first < row_count; first += steps) {
     const int32_t end = std::min(first + steps, row_count);
@@ -192,7 +191,7 @@ bool EliminateWith(TMatrix& target, RowUpdate update_row, int32_t block_steps) {
     // once per block rather than at every store: the block's updates read
     // nothing but the matrix, and the working matrix is discarded with the
     // error, so raising here is the same as at the store.
-    if (FpuOverflowFlagSet()) [[unlikely]]
+    if (ExtendedOverflowFlagSet()) [[unlikely]]
       RaiseFloatOverflow();
     if (done < end) return false;
   }

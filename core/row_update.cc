@@ -53,8 +53,8 @@ PivotStep::PivotStep(double pivot_value, const double* pivot_row, int32_t count)
 
 void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
                   double factor, const PivotStep& step) {
-  const long double f = factor;
-  const long double pivot = step.pivot;
+  const Extended f = ExtendedOf(factor);
+  const Extended pivot = ExtendedOf(step.pivot);
   for (int32_t j = 0; j < count; ++j)
     row[j] = UpdatedElement(row[j], f, pivot_row[j], pivot);
 }

@@ -1,18 +1,20 @@
 // The update of one row by one pivot step of the elimination: for each j,
 //
-//   row[j] = (double)((long double)row[j]
-//                     - ((long double)factor * pivot_row[j]) / pivot)
+//   row[j] = (double)((Extended)row[j]
+//                     - ((Extended)factor * pivot_row[j]) / pivot)
 //
 // with the product, quotient and difference each rounded to the 64-bit
 // significand of the x87 extended format (nearest, ties to even) and the
 // difference rounded to double at the store. Every implementation gives
 // these bits exactly, and a store beyond the double range leaves an infinity
-// and sets the x87 overflow flag (see runtime/fpu_mode.h), whichever
-// implementation ran.
+// and sets the extended format's overflow flag (see core/extended.h),
+// whichever implementation ran.
 #ifndef CALC_MATRIX_CORE_ROW_UPDATE_H_
 #define CALC_MATRIX_CORE_ROW_UPDATE_H_
 
 #include <cstdint>
+
+#include "core/extended.h"
 
 // What one pivot step shares among its rows.
 struct PivotStep {
@@ -53,11 +55,11 @@ struct PivotStep {
 using RowUpdate = void (*)(double* row, const double* pivot_row, int32_t count,
                            double factor, const PivotStep& step);
 
-// The update of one element, in the x87 unit.
-inline double UpdatedElement(double element, long double factor,
-                             double pivot_element, long double pivot) {
-  return static_cast<double>(static_cast<long double>(element) -
-                             (factor * pivot_element) / pivot);
+// The update of one element, in the extended format.
+inline double UpdatedElement(double element, Extended factor,
+                             double pivot_element, Extended pivot) {
+  return ToDouble(ExtendedOf(element) -
+                  (factor * ExtendedOf(pivot_element)) / pivot);
 }
 
 // One element at a time in the x87 unit; runs on every machine.

@@ -136,8 +136,8 @@ CALC_MATRIX_AVX2 void UpdateBlocks(double* row, const double* pivot_row,
                                    int32_t count, double factor,
                                    const PivotStep& step,
                                    const RowConstants& constants) {
-  const long double x87_factor = factor;
-  const long double x87_pivot = step.pivot;
+  const Extended extended_factor = ExtendedOf(factor);
+  const Extended extended_pivot = ExtendedOf(step.pivot);
   int32_t lanes_left = 0;
   int32_t j = 0;
   for (; j + 4 <= count; j += 4) {
@@ -153,8 +153,8 @@ CALC_MATRIX_AVX2 void UpdateBlocks(double* row, const double* pivot_row,
       const unsigned lanes = ~settled & 0xF;
       for (unsigned left = lanes; left != 0; left &= left - 1) {
         const int i = __builtin_ctz(left);
-        row[j + i] = UpdatedElement(elements[i], x87_factor, pivot_row[j + i],
-                                    x87_pivot);
+        row[j + i] = UpdatedElement(elements[i], extended_factor,
+                                    pivot_row[j + i], extended_pivot);
       }
       lanes_left += __builtin_popcount(lanes);
       if (4 * lanes_left > j + 4 + 32) {
@@ -164,7 +164,8 @@ CALC_MATRIX_AVX2 void UpdateBlocks(double* row, const double* pivot_row,
     }
   }
   for (; j < count; ++j)
-    row[j] = UpdatedElement(row[j], x87_factor, pivot_row[j], x87_pivot);
+    row[j] =
+        UpdatedElement(row[j], extended_factor, pivot_row[j], extended_pivot);
 }
 
 }  // namespace

@@ -398,8 +398,8 @@ CALC_MATRIX_AVX512 void UpdateBlocks(double* row, const double* pivot_row,
   // Constants of its own, which the row's stores cannot alias: the loops
   // keep them in registers instead of loading them for every block.
   const RowConstants constants(scalars);
-  const long double x87_factor = factor;
-  const long double x87_pivot = step.pivot;
+  const Extended extended_factor = ExtendedOf(factor);
+  const Extended extended_pivot = ExtendedOf(step.pivot);
   constexpr int32_t kStretch = 2048;
   constexpr int32_t kBlocks = kStretch / 8;
   // Per block the lanes settled, with all lanes beyond the row's end.
@@ -419,7 +419,8 @@ CALC_MATRIX_AVX512 void UpdateBlocks(double* row, const double* pivot_row,
     }
     for (unsigned rest = lanes; rest != 0; rest &= rest - 1) {
       const int32_t i = j + __builtin_ctz(rest);
-      row[i] = UpdatedElement(row[i], x87_factor, pivot_row[i], x87_pivot);
+      row[i] =
+          UpdatedElement(row[i], extended_factor, pivot_row[i], extended_pivot);
     }
   };
   for (int32_t start = 0; start < count; start += kStretch) {

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "app/decimal_scale.h"
-#include "core/row_update.h"
 #include "tools/equation_file.h"
 
 namespace extended_sampling {
@@ -34,6 +33,14 @@ SoftExtended FromX87(long double x) {
   std::memcpy(&sign_exponent, bytes + 8, 2);
   return SoftExtended::FromBits(sign_exponent, significand);
 }
+
+#if defined(CALC_MATRIX_EXTENDED_SOFT)
+long double X87OfExtended(Extended x) { return ToX87(x); }
+Extended ExtendedOfX87(long double x) { return FromX87(x); }
+#else
+long double X87OfExtended(Extended x) { return x; }
+Extended ExtendedOfX87(long double x) { return x; }
+#endif
 
 namespace {
 
@@ -292,34 +299,53 @@ double RowOperand(Draw& draw) {
   }
 }
 
-// Mirrors ScaleByPowerOfTen step by step on the emulation, with the very
-// table values.
-SoftExtended ScaledSoft(SoftExtended v, int k) {
+// Mirrors ScaleByPowerOfTen step by step in T, the unit's long double or
+// the emulation, with the very table values.
+template <typename T>
+T ScaledMirror(T v, int k, T (*table_value)(Extended)) {
   using decimal_scale_internal::kPow10FiveTwelves;
   using decimal_scale_internal::kPow10ThirtyTwos;
   using decimal_scale_internal::kPow10Units;
   if (k == 0) return v;
-  if (k <= -5120) return SoftExtended();
+  if (k <= -5120) return T();
   const unsigned m =
       k > 0 ? static_cast<unsigned>(k) : 0u - static_cast<unsigned>(k);
-  const SoftExtended factors[] = {FromX87(kPow10Units[m % 32]),
-                                  FromX87(kPow10ThirtyTwos[(m / 32) % 16])};
+  const T factors[] = {table_value(kPow10Units[m % 32]),
+                       table_value(kPow10ThirtyTwos[(m / 32) % 16])};
   unsigned five_twelves = m / 512;
   if (k > 0) {
     v *= factors[0];
     if ((m / 32) % 16 != 0) v *= factors[1];
     while (five_twelves > 9) {
-      v *= FromX87(kPow10FiveTwelves[9]);
+      v *= table_value(kPow10FiveTwelves[9]);
       five_twelves -= 9;
     }
-    if (five_twelves != 0) v *= FromX87(kPow10FiveTwelves[five_twelves]);
+    if (five_twelves != 0) v *= table_value(kPow10FiveTwelves[five_twelves]);
   } else {
     v /= factors[0];
     if ((m / 32) % 16 != 0) v /= factors[1];
-    if (five_twelves != 0) v /= FromX87(kPow10FiveTwelves[five_twelves]);
+    if (five_twelves != 0) v /= table_value(kPow10FiveTwelves[five_twelves]);
   }
   return v;
 }
+
+// The scaling in each format: the program's own in the format the build
+// computes in, the mirror in the other, so that the program is checked
+// against the other format whichever the build takes.
+#if defined(CALC_MATRIX_EXTENDED_SOFT)
+long double ScaledX87(long double v, int k) {
+  return ScaledMirror(v, k, X87OfExtended);
+}
+SoftExtended ScaledSoft(SoftExtended v, int k) {
+  return ScaleByPowerOfTen(v, k);
+}
+#else
+long double ScaledX87(long double v, int k) { return ScaleByPowerOfTen(v, k); }
+SoftExtended SoftOfTable(Extended x) { return FromX87(X87OfExtended(x)); }
+SoftExtended ScaledSoft(SoftExtended v, int k) {
+  return ScaledMirror(v, k, SoftOfTable);
+}
+#endif
 
 // Both evaluations of one expression form: the extended value it ends in,
 // and the double or integer made of it, with the flags.
@@ -344,7 +370,8 @@ FormResults ProgramForm(Draw& draw, std::string& description) {
       // One element of the row update.
       const double a = RowOperand(draw), f = RowOperand(draw),
                    b = RowOperand(draw), p = RowOperand(draw);
-      volatile double stored = UpdatedElement(a, f, b, p);
+      volatile double stored = static_cast<double>(
+          static_cast<long double>(a) - (static_cast<long double>(f) * b) / p);
       r.x87_stored = DoubleResult(stored, TakeX87Flags());
       const SoftExtended soft =
           SoftExtended::FromDouble(a) -
@@ -384,7 +411,7 @@ FormResults ProgramForm(Draw& draw, std::string& description) {
         x87 = x87 * 10 + digit;
         soft = soft * ten + SoftExtended::FromUint64(digit);
       }
-      x87 = ScaleByPowerOfTen(x87, k);
+      x87 = ScaledX87(x87, k);
       soft = ScaledSoft(soft, k);
       if (negative) {
         x87 = -x87;
@@ -411,7 +438,7 @@ FormResults ProgramForm(Draw& draw, std::string& description) {
       int x = (((e - 1) * 19728) >> 16) + 1;
       for (int pass = 0; pass < 2; ++pass, --x) {
         volatile long double magnitude = __builtin_fabsl(v);
-        volatile long double product = ScaleByPowerOfTen(magnitude, 18 - x);
+        volatile long double product = ScaledX87(magnitude, 18 - x);
         volatile long double rounded = (product + 0x1p63L) - 0x1p63L;
         volatile uint64_t integer = static_cast<uint64_t>(rounded);
         r.x87_value = ResultOf(FromX87(rounded), TakeX87Flags());

@@ -1,19 +1,25 @@
 // Random operands for the software extended format, each operation checked
-// against the x87 unit's bits and flags. Shared by the unit test and by the
-// long-running soak program; x86-64 only, where long double is the unit's
-// format.
+// against the x87 unit's bits and flags, and the program's extended values
+// as the unit's. Shared by the unit tests and by the long-running soak
+// program; x86-64 only, where long double is the unit's format.
 #ifndef CALC_MATRIX_TOOLS_EXTENDED_SAMPLING_H_
 #define CALC_MATRIX_TOOLS_EXTENDED_SAMPLING_H_
 
 #include <cstdint>
 #include <string>
 
+#include "core/extended.h"
 #include "core/soft_extended.h"
 
 namespace extended_sampling {
 
 long double ToX87(SoftExtended x);
 SoftExtended FromX87(long double x);
+
+// The program's extended values (core/extended.h) as the x87 unit's and
+// back: the same bits, whichever format the build computes in.
+long double X87OfExtended(Extended x);
+Extended ExtendedOfX87(long double x);
 
 // The operations compared one by one.
 enum class Operation {

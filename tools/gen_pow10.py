@@ -3,8 +3,10 @@
 
 Each entry is the x87 extended value (64-bit significand) nearest to an exact
 power of ten, ties to even, found with exact integer arithmetic and written as
-a hexadecimal long double literal that carries the whole significand, so the
-compiler takes it without any rounding of its own.
+an EXTENDED_CONSTANT (core/extended.h): a hexadecimal long double literal
+that carries the whole significand, so the compiler takes it without any
+rounding of its own, beside the value's 80-bit encoding for the software
+extended format.
 
 Usage: python3 tools/gen_pow10.py > app/pow10_table.inc
 """
@@ -34,20 +36,31 @@ def nearest_extended(n):
     return significand, shift
 
 
-def literal(n):
-    """A long double literal of the form 0xH.HHHHHHHHHHHHHHHp+E (64 bits)."""
+EXPONENT_BIAS = 16383
+
+
+def constant(n):
+    """EXTENDED_CONSTANT(literal, sign_exponent, significand) of n.
+
+    The literal has the form 0xH.HHHHHHHHHHHHHHHp+E (64 bits); the encoding
+    is that of the same value, its biased exponent that of the top bit.
+    """
     significand, exponent = nearest_extended(n)
     low_bits = SIGNIFICAND_BITS - 4
     lead = significand >> low_bits
     rest = significand & ((1 << low_bits) - 1)
-    return "0x%X.%0*Xp%+dL" % (lead, low_bits // 4, rest, exponent + low_bits)
+    literal = "0x%X.%0*Xp%+dL" % (lead, low_bits // 4, rest,
+                                  exponent + low_bits)
+    biased = exponent + SIGNIFICAND_BITS - 1 + EXPONENT_BIAS
+    return "EXTENDED_CONSTANT(%s, 0x%04X, 0x%016X)" % (literal, biased,
+                                                        significand)
 
 
 def table(name, powers, note):
     rows = ["// %s" % note,
-            "constexpr long double %s[%d] = {" % (name, len(powers))]
+            "constexpr Extended %s[%d] = {" % (name, len(powers))]
     for p in powers:
-        rows.append("    %s,  // 1e%d" % (literal(10 ** p), p))
+        rows.append("    %s,  // 1e%d" % (constant(10 ** p), p))
     rows.append("};")
     return "\n".join(rows)
 

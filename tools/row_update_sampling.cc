@@ -88,8 +88,8 @@ Outcome Compare(const std::vector<RowUpdate>& updates, Spread spread,
     for (int j = 0; j < count; ++j) {
       row[offset + j] = draw.Element(spread);
       pivot_row[offset + j] = draw.Element(spread);
-      expected[j] =
-          UpdatedElement(row[offset + j], factor, pivot_row[offset + j], pivot);
+      expected[j] = UpdatedElement(row[offset + j], ExtendedOf(factor),
+                                   pivot_row[offset + j], ExtendedOf(pivot));
     }
     // Rows in turn with the pivot row surveyed (as Eliminate does) or not,
     // and by each update.

@@ -6,9 +6,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/extended_sampling.h"
+
 namespace {
 
 #include "app/pow10_table.inc"
+
+using extended_sampling::ExtendedOfX87;
+using extended_sampling::X87OfExtended;
+
+// The program's scaling of an x87 value, whichever format the build
+// computes in.
+long double Scaled(long double v, int k) {
+  return X87OfExtended(ScaleByPowerOfTen(ExtendedOfX87(v), k));
+}
 
 // A non-negative integer of any size, in 32-bit limbs, least significant
 // first: just enough to hold exact powers of ten.
@@ -47,14 +58,14 @@ class BigNatural {
   std::vector<uint32_t> limbs_;
 };
 
-struct Extended {
+struct Rounded {
   uint64_t significand;  // top bit set
   int exponent;          // value = significand * 2^exponent
   bool exact;
 };
 
 // The extended value nearest to `n`, ties to even.
-Extended NearestExtended(const BigNatural& n) {
+Rounded NearestExtended(const BigNatural& n) {
   const int shift = n.BitLength() - 64;
   uint64_t significand = 0;
   for (int i = 63; i >= 0; --i) {
@@ -74,7 +85,7 @@ Extended NearestExtended(const BigNatural& n) {
   return {significand, exponent, !half && !sticky};
 }
 
-Extended Decompose(long double value) {
+Rounded Decompose(long double value) {
   int exponent = 0;
   const long double fraction = std::frexp(value, &exponent);  // [0.5, 1)
   return {static_cast<uint64_t>(std::ldexp(fraction, 64)), exponent - 64, true};
@@ -82,7 +93,7 @@ Extended Decompose(long double value) {
 
 TEST(PowerOfTenTable, EveryEntryIsTheNearestExtendedValue) {
   struct Table {
-    const long double* entries;
+    const Extended* entries;
     int count;
     int step;
   };
@@ -96,8 +107,8 @@ TEST(PowerOfTenTable, EveryEntryIsTheNearestExtendedValue) {
       for (; power_exponent < i * table.step; ++power_exponent) {
         power.MultiplyBy(10);
       }
-      const Extended expected = NearestExtended(power);
-      const Extended actual = Decompose(table.entries[i]);
+      const Rounded expected = NearestExtended(power);
+      const Rounded actual = Decompose(X87OfExtended(table.entries[i]));
       EXPECT_EQ(actual.significand, expected.significand)
           << "10^" << power_exponent;
       EXPECT_EQ(actual.exponent, expected.exponent) << "10^" << power_exponent;
@@ -110,15 +121,17 @@ TEST(PowerOfTenTable, EveryEntryIsTheNearestExtendedValue) {
 TEST(PowerOfTenTable, SmallPowersAreExactIntegers) {
   uint64_t power = 1;
   for (int k = 0; k <= 19; ++k, power *= 10) {
-    EXPECT_EQ(kPow10Units[k], static_cast<long double>(power)) << k;
-    EXPECT_EQ(ScaleByPowerOfTen(1.0L, k), static_cast<long double>(power));
+    EXPECT_EQ(X87OfExtended(kPow10Units[k]), static_cast<long double>(power))
+        << k;
+    EXPECT_EQ(Scaled(1.0L, k), static_cast<long double>(power));
   }
   // 10^20 .. 10^27 are representable, so this product of exact values is
   // exact too.
   for (int k = 20; k <= 27; ++k) {
-    const long double exact = kPow10Units[19] * kPow10Units[k - 19];
-    EXPECT_EQ(kPow10Units[k], exact) << k;
-    EXPECT_EQ(ScaleByPowerOfTen(1.0L, k), exact) << k;
+    const long double exact =
+        X87OfExtended(kPow10Units[19]) * X87OfExtended(kPow10Units[k - 19]);
+    EXPECT_EQ(X87OfExtended(kPow10Units[k]), exact) << k;
+    EXPECT_EQ(Scaled(1.0L, k), exact) << k;
   }
 }
 
@@ -166,20 +179,20 @@ TEST(ScaleByPowerOfTen, GivesTheResultsOfExactArithmeticRoundedAtEachStep) {
       {kTiny, 9300, 0xF4179B2D5B55BD34P+14830L},
   };
   for (const Case& c : cases) {
-    const long double result = ScaleByPowerOfTen(c.v, c.k);
+    const long double result = Scaled(c.v, c.k);
     EXPECT_EQ(result, c.expected) << c.k;
     EXPECT_EQ(std::signbit(result), std::signbit(c.expected)) << c.k;
   }
-  EXPECT_EQ(ScaleByPowerOfTen(kV, 0), kV);
+  EXPECT_EQ(Scaled(kV, 0), kV);
 }
 
 TEST(ScaleByPowerOfTen, EdgesOfTheRange) {
   // -5119 still divides (1e200 / 1e5119 is a small extended subnormal);
   // from -5120 on the result is zero outright.
-  EXPECT_GT(ScaleByPowerOfTen(1e200L, -5119), 0.0L);
-  EXPECT_EQ(ScaleByPowerOfTen(1e200L, -5120), 0.0L);
-  EXPECT_EQ(ScaleByPowerOfTen(1e200L, -2147483647 - 1), 0.0L);
-  EXPECT_TRUE(std::isinf(ScaleByPowerOfTen(1.0L, 4933)));
+  EXPECT_GT(Scaled(1e200L, -5119), 0.0L);
+  EXPECT_EQ(Scaled(1e200L, -5120), 0.0L);
+  EXPECT_EQ(Scaled(1e200L, -2147483647 - 1), 0.0L);
+  EXPECT_TRUE(std::isinf(Scaled(1.0L, 4933)));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "core/Matrix.h"
 #include "core/elimination_internal.h"
+#include "core/extended.h"
 #include "core/row_update.h"
 #include "core/row_update_internal.h"
 #include "runtime/errors.h"
@@ -78,9 +79,9 @@ std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed,
   const PivotStep step = surveyed
                              ? PivotStep(c.pivot, pivot_row.data() + 1, copies)
                              : PivotStep(c.pivot);
-  ClearFpuFlags();
+  ClearExtendedFlags();
   update(row.data() + 1, pivot_row.data() + 1, copies, c.factor, step);
-  const bool overflow = FpuOverflowFlagSet();
+  const bool overflow = ExtendedOverflowFlagSet();
   std::vector<Result> results;
   for (int j = 1; j <= copies; ++j) results.push_back({row[j], overflow});
   return results;
@@ -497,7 +498,9 @@ TEST_P(RowUpdateTest, OverflowThreshold) {
     long double grid_points = std::floor(std::ldexp(room, -971));
     if (std::ldexp(grid_points, 971) == room) grid_points -= 1;
     const double a = static_cast<double>(std::ldexp(grid_points, 971));
-    if (!std::isinf(UpdatedElement(a, factor, b, pivot))) continue;
+    if (!std::isinf(
+            UpdatedElement(a, ExtendedOf(factor), b, ExtendedOf(pivot))))
+      continue;
     const double sign = draw.Sign(1.0);
     cases.push_back({sign * a, sign * b, factor, pivot});
     ++carried;
