@@ -151,10 +151,9 @@ TEST(FailureReport, UnreadableFile) {
   // The C locale keeps the system's reason in English.
   ProcessOptions options;
   options.env = Locale("C");
-  ProcessResult result = RunProcess(
-      "/usr/bin/setpriv",
-      {"--reuid=65534", "--regid=65534", "--clear-groups", program, file},
-      options);
+  options.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                     "--clear-groups"};
+  ProcessResult result = RunProcess(program, {file}, options);
   ASSERT_NE(result.exit_status, 127);
   ExpectReport(result.err,
                Ascii(ReportLine1("EFOpenError") + "ファイル \"" + file +

@@ -16,6 +16,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#if defined(CALC_MATRIX_EMULATOR)
+const std::string kArg0Option = "-0";
+#endif
+
 // The signal and time limit of `options`, applied while the child runs.
 class ChildTimer {
  public:
@@ -155,8 +159,18 @@ ProcessResult RunProcess(const std::string& program,
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
       _exit(126);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(
-        (options.arg0.empty() ? program : options.arg0).c_str()));
+    for (const std::string& arg : options.wrapper)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    const std::string& arg0 = options.arg0.empty() ? program : options.arg0;
+#if defined(CALC_MATRIX_EMULATOR)
+    // qemu-user's -0 gives the program its argv[0].
+    const std::string emulator = CALC_MATRIX_EMULATOR;
+    for (const std::string* arg : {&emulator, &kArg0Option, &arg0, &program})
+      argv.push_back(const_cast<char*>(arg->c_str()));
+#else
+    argv.push_back(
+        const_cast<char*>((options.wrapper.empty() ? arg0 : program).c_str()));
+#endif
     for (const std::string& arg : args)
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -168,7 +182,7 @@ ProcessResult RunProcess(const std::string& program,
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (capture_out) close(out_pipe[1]);
@@ -187,5 +201,15 @@ ProcessResult RunProcess(const std::string& program,
   result.ms_from_signal_to_end = timer.MillisecondsSinceSignal();
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+#if defined(CALC_MATRIX_EMULATOR)
+  // qemu-user ends the line it writes when the program dies by a signal
+  // that dumps core (the dump itself is empty: RLIMIT_CORE is 0).
+  if (result.term_signal != 0 && result.err.ends_with(" - core dumped\n")) {
+    const size_t line = result.err.rfind("qemu: uncaught target signal ");
+    if (line != std::string::npos &&
+        (line == 0 || result.err[line - 1] == '\n'))
+      result.err.erase(line);
+  }
+#endif
   return result;
 }

@@ -42,6 +42,10 @@ struct ProcessOptions {
   std::string directory;
   // argv[0] when set; the program path otherwise.
   std::string arg0;
+  // A program of the build machine, with its arguments, that starts the
+  // program under test (as setpriv or valgrind do) when set; the program
+  // and its arguments follow these.
+  std::vector<std::string> wrapper;
   // Limit of the child's address space in bytes, when not 0.
   unsigned long long address_space_limit = 0;
   // Signals the child starts with ignored (SIG_IGN survives exec).
@@ -60,6 +64,8 @@ struct ProcessOptions {
 // Whether process `pid` has a handler installed for `signal`.
 bool CatchesSignal(pid_t pid, int signal);
 
+// Runs `program`, built for the target, with `args`: under the emulator in
+// a cross build, whose own line on a death by signal is left out of `err`.
 ProcessResult RunProcess(const std::string& program,
                          const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
