@@ -11,14 +11,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-#if defined(CALC_MATRIX_EMULATOR)
-const std::string kArg0Option = "-0";
-#endif
 
 // The signal and time limit of `options`, applied while the child runs.
 class ChildTimer {
@@ -96,7 +93,66 @@ void ReadBoth(int out_fd, int err_fd, ChildTimer& timer,
 
 }  // namespace
 
+#if defined(CALC_MATRIX_EMULATOR)
+namespace {
+
+// Whether `pid`, the emulator running the program, has the program's input
+// (its argument 1, behind the emulator's words of TargetCommand) open or is
+// opening it.
+bool HasItsInputOpen(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream cmdline(proc + "/cmdline");
+  std::vector<std::string> words;
+  for (std::string word; std::getline(cmdline, word, '\0');)
+    words.push_back(word);
+  if (words.size() < 5) return false;
+  const std::string& input = words[4];
+  char target[4096];
+  for (int fd = 0; fd < 64; ++fd) {
+    const std::string link = proc + "/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    if (length > 0 && std::string_view(target, length) == input) return true;
+  }
+  // Blocked in openat (a FIFO without a writer): its path argument, read
+  // from the emulator's memory, where the host's system call sees it.
+  std::ifstream syscall(proc + "/syscall");
+  long number = -1;
+  std::string directory, path_address;
+  if (!(syscall >> number >> directory >> path_address) || number != 257)
+    return false;
+  std::ifstream memory(proc + "/mem", std::ios::binary);
+  memory.seekg(
+      static_cast<std::streamoff>(std::stoull(path_address, nullptr, 16)));
+  std::string path(input.size() + 1, '\0');
+  return memory.read(path.data(), static_cast<std::streamsize>(path.size())) &&
+         path == input + '\0';
+}
+
+}  // namespace
+#endif
+
+TargetCommand::TargetCommand(const std::string& program,
+                             const std::string& arg0,
+                             const std::vector<std::string>& args) {
+  const std::string& name = arg0.empty() ? program : arg0;
+#if defined(CALC_MATRIX_EMULATOR)
+  // qemu-user's -0 gives the program its argv[0].
+  file = CALC_MATRIX_EMULATOR;
+  argv = {file, "-0", name, program};
+#else
+  file = program;
+  argv = {name};
+#endif
+  argv.insert(argv.end(), args.begin(), args.end());
+}
+
 bool CatchesSignal(pid_t pid, int signal) {
+#if defined(CALC_MATRIX_EMULATOR)
+  // The emulator catches every signal itself, and the program's own
+  // handlers are not to be seen from outside. The program installs its
+  // traps at start-up, before it opens its input.
+  if (signal == SIGINT) return HasItsInputOpen(pid);
+#endif
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -158,21 +214,14 @@ ProcessResult RunProcess(const std::string& program,
     }
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
       _exit(126);
+    const TargetCommand command(program, options.arg0, args);
+    // A wrapper starts the program by its file and arguments.
+    std::vector<std::string> words = options.wrapper;
+    if (!words.empty()) words.push_back(command.file);
+    words.insert(words.end(), command.argv.begin() + (words.empty() ? 0 : 1),
+                 command.argv.end());
     std::vector<char*> argv;
-    for (const std::string& arg : options.wrapper)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    const std::string& arg0 = options.arg0.empty() ? program : options.arg0;
-#if defined(CALC_MATRIX_EMULATOR)
-    // qemu-user's -0 gives the program its argv[0].
-    const std::string emulator = CALC_MATRIX_EMULATOR;
-    for (const std::string* arg : {&emulator, &kArg0Option, &arg0, &program})
-      argv.push_back(const_cast<char*>(arg->c_str()));
-#else
-    argv.push_back(
-        const_cast<char*>((options.wrapper.empty() ? arg0 : program).c_str()));
-#endif
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (std::string& entry : env_strings) envp.push_back(entry.data());
@@ -182,7 +231,8 @@ ProcessResult RunProcess(const std::string& program,
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(argv[0], argv.data(), envp.data());
+    execve(options.wrapper.empty() ? command.file.c_str() : argv[0],
+           argv.data(), envp.data());
     _exit(127);
   }
   if (capture_out) close(out_pipe[1]);
