@@ -2,18 +2,18 @@
 
 // The C library's header spells its Boolean type as C's _Bool, which g++
 // accepts in C++ and clang does not.
-#if defined(__clang__)
+#if defined(__x86_64__) && defined(__clang__)
 #define _Bool bool
 #include <sys/platform/x86.h>
 #undef _Bool
-#else
+#elif defined(__x86_64__)
 #include <sys/platform/x86.h>
 #endif
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 
 #include "core/row_update_internal.h"
 
@@ -59,6 +59,7 @@ void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
     row[j] = UpdatedElement(row[j], f, pivot_row[j], pivot);
 }
 
+#if defined(__x86_64__)
 bool Avx512Usable() {
   // The C library has already asked the processor (CPUID) and the operating
   // system (XGETBV) at start-up: a feature counts as active only when both
@@ -71,6 +72,17 @@ bool Avx512Usable() {
 
 bool Avx2FmaUsable() {
   return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA);
+}
+#endif
+
+std::span<const RowUpdateChoice> VectorRowUpdates() {
+#if defined(__x86_64__)
+  static constexpr RowUpdateChoice kChoices[] = {RowUpdateChoice::kAvx512,
+                                                 RowUpdateChoice::kAvx2};
+  return kChoices;
+#else
+  return {};
+#endif
 }
 
 RowUpdateChoice PinnedRowUpdate() {
@@ -87,10 +99,12 @@ RowUpdateChoice PinnedRowUpdate() {
 
 bool Usable(RowUpdateChoice choice) {
   switch (choice) {
+#if defined(__x86_64__)
     case RowUpdateChoice::kAvx512:
       return Avx512Usable();
     case RowUpdateChoice::kAvx2:
       return Avx2FmaUsable();
+#endif
     case RowUpdateChoice::kAuto:
     case RowUpdateChoice::kX87:
       break;
@@ -115,10 +129,12 @@ void UpdateRowByLength(double* row, const double* pivot_row, int32_t count,
 
 RowUpdate RowUpdateFor(RowUpdateChoice choice) {
   switch (choice) {
+#if defined(__x86_64__)
     case RowUpdateChoice::kAvx512:
       return UpdateRowByLength<UpdateRowAvx512, 32>;
     case RowUpdateChoice::kAvx2:
       return UpdateRowByLength<UpdateRowAvx2, 16>;
+#endif
     case RowUpdateChoice::kAuto:
     case RowUpdateChoice::kX87:
       break;
@@ -135,8 +151,7 @@ RowUpdateChoice ChosenRowUpdate() {
   const RowUpdateChoice pinned = PinnedRowUpdate();
   if (pinned != RowUpdateChoice::kAuto)
     return Usable(pinned) ? pinned : RowUpdateChoice::kX87;
-  for (RowUpdateChoice choice :
-       {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2})
+  for (RowUpdateChoice choice : VectorRowUpdates())
     if (Usable(choice)) return choice;
   return RowUpdateChoice::kX87;
 #endif

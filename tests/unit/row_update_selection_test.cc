@@ -1,5 +1,7 @@
-#include <cpuid.h>
 #include <gtest/gtest.h>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -15,6 +17,7 @@
 
 namespace {
 
+#if defined(__x86_64__)
 // The processor's and the operating system's own answer, asked directly:
 // AVX-512F and DQ present, and XCR0 saving the SSE, AVX, opmask and both
 // halves of the 512-bit register state.
@@ -48,6 +51,7 @@ TEST(RowUpdateSelectionTest, UsableMatchesTheProcessor) {
   EXPECT_EQ(Avx512Usable(), Avx512AskedDirectly());
   EXPECT_EQ(Avx2FmaUsable(), Avx2FmaAskedDirectly());
 }
+#endif
 
 // A build pinned to an update runs its suite on it, or fails here; without
 // a pin, the fastest the machine can run is taken.
@@ -61,9 +65,14 @@ TEST(RowUpdateSelectionTest, TheChosenUpdateIsThePinnedOrTheFastest) {
               Usable(pinned) ? pinned : RowUpdateChoice::kX87);
     return;
   }
-  EXPECT_EQ(ChosenRowUpdate(), Avx512Usable()    ? RowUpdateChoice::kAvx512
-                               : Avx2FmaUsable() ? RowUpdateChoice::kAvx2
-                                                 : RowUpdateChoice::kX87);
+#if defined(__x86_64__)
+  const RowUpdateChoice fastest = Avx512Usable()    ? RowUpdateChoice::kAvx512
+                                  : Avx2FmaUsable() ? RowUpdateChoice::kAvx2
+                                                    : RowUpdateChoice::kX87;
+#else
+  const RowUpdateChoice fastest = RowUpdateChoice::kX87;
+#endif
+  EXPECT_EQ(ChosenRowUpdate(), fastest);
 }
 
 // Random values in [-1, 1) with a spread of exponents, so that some
@@ -81,8 +90,7 @@ std::vector<double> RandomValues(equation_file::Random& random, size_t count) {
 // Rows of every length around the one where each vector update takes over
 // from the x87 unit: the same bits as the x87 loop.
 TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
-  for (RowUpdateChoice choice :
-       {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2}) {
+  for (RowUpdateChoice choice : VectorRowUpdates()) {
     if (!Usable(choice)) continue;
     const RowUpdate update = RowUpdateFor(choice);
     equation_file::Random random(7);
