@@ -28,18 +28,28 @@ struct OutputChannel {
   bool wait_before_writing = false;
 };
 
-// A terminal's writes wait while its reader does not read (Ctrl-S, a
-// stalled remote session). Standard output is opened once more, as a
-// description of its own that does not wait, so that neither the flag of
-// the shared description nor its other users are touched. O_NOCTTY: it
-// never becomes the controlling terminal.
-OutputChannel TerminalChannel(const struct stat& status) {
-  OutputChannel channel;
+// Standard output opened once more, as a description of its own that does
+// not wait, so that neither the flag of the shared description nor its
+// other users are touched; -1 where that cannot be done (a socket, no
+// /proc) or gives another file than `status` names. O_NOCTTY: a terminal
+// never becomes the controlling one.
+int OpenNonBlockingStdout(const struct stat& status) {
   const int fd =
       ::open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   struct stat opened;
-  if (fd >= 0 && ::fstat(fd, &opened) == 0 &&
-      opened.st_rdev == status.st_rdev && ::isatty(fd)) {
+  if (fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == status.st_dev &&
+      opened.st_ino == status.st_ino && opened.st_rdev == status.st_rdev)
+    return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// A terminal's writes wait while its reader does not read (Ctrl-S, a
+// stalled remote session): they go to a description that does not wait.
+OutputChannel TerminalChannel(const struct stat& status) {
+  OutputChannel channel;
+  const int fd = OpenNonBlockingStdout(status);
+  if (fd >= 0 && ::isatty(fd)) {
     channel.fd = fd;
   } else {
     if (fd >= 0) ::close(fd);
@@ -63,8 +73,11 @@ const OutputChannel& Channel() {
 }
 
 // Writes parts to another process without waiting: a full pipe or socket
-// gives EAGAIN instead. Where the system cannot write so (EOPNOTSUPP), it
-// clears `nowait_supported` and writes as a plain writev would.
+// gives EAGAIN instead. Where the system cannot write so (EOPNOTSUPP: older
+// kernels, user-mode emulators), it clears `nowait_supported` and writes
+// to a description of standard output of its own that does not wait, as
+// for a terminal; only where none can be had (a socket) as a plain writev
+// would, waiting in the write.
 ssize_t WriteWithoutWaiting(int fd, const iovec* parts, int count,
                             bool& nowait_supported) {
   if (nowait_supported) {
@@ -72,7 +85,13 @@ ssize_t WriteWithoutWaiting(int fd, const iovec* parts, int count,
     if (written >= 0 || errno != EOPNOTSUPP) return written;
     nowait_supported = false;
   }
-  return writev(fd, parts, count);
+  static const int non_blocking_fd = [fd] {
+    struct stat status;
+    return fd == STDOUT_FILENO && ::fstat(fd, &status) == 0
+               ? OpenNonBlockingStdout(status)
+               : -1;
+  }();
+  return writev(non_blocking_fd >= 0 ? non_blocking_fd : fd, parts, count);
 }
 
 }  // namespace
