@@ -2,11 +2,11 @@
 
 // The C library's header spells its Boolean type as C's _Bool, which g++
 // accepts in C++ and clang does not.
-#if defined(__clang__)
+#if defined(__x86_64__) && defined(__clang__)
 #define _Bool bool
 #include <sys/platform/x86.h>
 #undef _Bool
-#else
+#elif defined(__x86_64__)
 #include <sys/platform/x86.h>
 #endif
 
@@ -59,6 +59,8 @@ void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
     row[j] = UpdatedElement(row[j], f, pivot_row[j], pivot);
 }
 
+#if defined(__x86_64__)
+
 bool Avx512Usable() {
   // The C library has already asked the processor (CPUID) and the operating
   // system (XGETBV) at start-up: a feature counts as active only when both
@@ -73,11 +75,20 @@ bool Avx2FmaUsable() {
   return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA);
 }
 
+#else
+
+bool Avx512Usable() { return false; }
+bool Avx2FmaUsable() { return false; }
+
+#endif
+
 RowUpdateChoice PinnedRowUpdate() {
 #if defined(CALC_MATRIX_ROW_UPDATE_AVX512)
   return RowUpdateChoice::kAvx512;
 #elif defined(CALC_MATRIX_ROW_UPDATE_AVX2)
   return RowUpdateChoice::kAvx2;
+#elif defined(CALC_MATRIX_ROW_UPDATE_NEON)
+  return RowUpdateChoice::kNeon;
 #elif defined(CALC_MATRIX_ROW_UPDATE_X87)
   return RowUpdateChoice::kX87;
 #else
@@ -91,6 +102,13 @@ bool Usable(RowUpdateChoice choice) {
       return Avx512Usable();
     case RowUpdateChoice::kAvx2:
       return Avx2FmaUsable();
+    case RowUpdateChoice::kNeon:
+      // Every aarch64 processor has NEON with fused multiply-add.
+#if defined(__aarch64__)
+      return true;
+#else
+      return false;
+#endif
     case RowUpdateChoice::kAuto:
     case RowUpdateChoice::kX87:
       break;
@@ -115,12 +133,19 @@ void UpdateRowByLength(double* row, const double* pivot_row, int32_t count,
 
 RowUpdate RowUpdateFor(RowUpdateChoice choice) {
   switch (choice) {
+#if defined(__x86_64__)
     case RowUpdateChoice::kAvx512:
       return UpdateRowByLength<UpdateRowAvx512, 32>;
     case RowUpdateChoice::kAvx2:
       return UpdateRowByLength<UpdateRowAvx2, 16>;
-    case RowUpdateChoice::kAuto:
-    case RowUpdateChoice::kX87:
+#elif defined(__aarch64__)
+    // At every length: a lane the vector update settles costs a small
+    // fraction of the extended format in software.
+    case RowUpdateChoice::kNeon:
+      return UpdateRowNeon;
+#endif
+    default:
+      // kX87, and the vector updates of other processors.
       break;
   }
   return UpdateRowX87;
@@ -136,7 +161,8 @@ RowUpdateChoice ChosenRowUpdate() {
   if (pinned != RowUpdateChoice::kAuto)
     return Usable(pinned) ? pinned : RowUpdateChoice::kX87;
   for (RowUpdateChoice choice :
-       {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2})
+       {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2,
+        RowUpdateChoice::kNeon})
     if (Usable(choice)) return choice;
   return RowUpdateChoice::kX87;
 #endif

@@ -78,6 +78,12 @@ void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
 void UpdateRowAvx2(double* row, const double* pivot_row, int32_t count,
                    double factor, const PivotStep& step);
 
+// Two elements at a time with NEON and fused multiply-add double
+// arithmetic, the elements its certified approximation does not settle by
+// UpdatedElement. Exists only in aarch64 builds, where NEON is baseline.
+void UpdateRowNeon(double* row, const double* pivot_row, int32_t count,
+                   double factor, const PivotStep& step);
+
 // True when the processor has AVX-512F and AVX-512DQ and the operating
 // system saves the opmask and 512-bit register state.
 bool Avx512Usable();
@@ -87,9 +93,9 @@ bool Avx512Usable();
 bool Avx2FmaUsable();
 
 // The update Eliminate takes: the one the build is pinned to
-// (CALC_MATRIX_ROW_UPDATE), or the first of AVX-512, AVX2 and x87 that the
-// machine can run, for rows long enough to gain from it; the x87 loop for
-// shorter rows. Chosen once.
+// (CALC_MATRIX_ROW_UPDATE), or the first of AVX-512, AVX2, NEON and x87 that
+// the machine can run, for rows long enough to gain from it; the x87 loop
+// for shorter rows. Chosen once.
 RowUpdate FastestRowUpdate();
 
 #endif  // CALC_MATRIX_CORE_ROW_UPDATE_H_

@@ -17,7 +17,7 @@ void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
 
 // The row updates a build can be pinned to (CALC_MATRIX_ROW_UPDATE), and
 // kAuto for the fastest this machine can run.
-enum class RowUpdateChoice { kAuto, kAvx512, kAvx2, kX87 };
+enum class RowUpdateChoice { kAuto, kAvx512, kAvx2, kNeon, kX87 };
 
 // The choice the build is pinned to, or kAuto.
 RowUpdateChoice PinnedRowUpdate();
@@ -31,7 +31,7 @@ bool Usable(RowUpdateChoice choice);
 RowUpdate RowUpdateFor(RowUpdateChoice choice);
 
 // The update Eliminate takes: the pinned one, or with kAuto the first of
-// AVX-512, AVX2 and x87 that the machine can run. A pinned vector update
+// AVX-512, AVX2, NEON and x87 that the machine can run. A pinned vector update
 // the machine cannot run is not taken: the x87 loop gives the same bits
 // (and the test suite of such a build fails, naming the pinned update).
 // Fast-math builds always take the x87 loop.
