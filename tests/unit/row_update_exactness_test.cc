@@ -573,6 +573,32 @@ TEST_P(RowUpdateTest, SubnormalsAndRangeEdges) {
   ExpectSameAsX87(updates(), cases);
 }
 
+// Quotients from far below the element to near its last place, with
+// factors and pivots inside and outside the ranges of the approximation:
+// an update may leave an element as it is only where the quotient cannot
+// reach even the last of the 64 bits of the difference. Elements at powers
+// of two, where the difference drops into the finer grid below, subnormal
+// and infinite elements among them.
+TEST_P(RowUpdateTest, QuotientsSmallAgainstTheElement) {
+  Operands draw(31);
+  std::vector<Case> cases;
+  for (double factor : {1.0, 0x1.8p-950, 0x1p-1000, 1e-300, 0x1p-1070})
+    for (double pivot : {1.5, 0x1.fp999, 0x1p-999, 3.0})
+      for (int below : {30, 52, 53, 54, 63, 64, 65, 66, 67, 68, 69, 80, 400})
+        for (int i = 0; i < 6; ++i) {
+          const double a =
+              (i < 2) ? draw.Sign(std::ldexp(1.0, draw.Between(-1000, 1000)))
+                      : draw.Typical(-1030, 1020);
+          // q = f b / p about 2^-below |a|, of either sign.
+          const double b = draw.Sign(std::ldexp(a / factor * pivot, -below) *
+                                     (1 + draw.Between(-3, 3) * 0x1p-3));
+          if (b == 0 || std::isinf(b)) continue;
+          cases.push_back({a, b, draw.Sign(factor), draw.Sign(pivot)});
+          cases.push_back({draw.Sign(__builtin_inf()), b, factor, pivot});
+        }
+  ExpectSameAsX87(updates(), cases);
+}
+
 // Zero elements and zero products: the signs of zero results.
 TEST_P(RowUpdateTest, Zeros) {
   std::vector<Case> cases;
