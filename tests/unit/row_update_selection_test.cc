@@ -47,6 +47,9 @@ bool Avx2FmaAskedDirectly() {
 TEST(RowUpdateSelectionTest, UsableMatchesTheProcessor) {
   EXPECT_EQ(Avx512Usable(), Avx512AskedDirectly());
   EXPECT_EQ(Avx2FmaUsable(), Avx2FmaAskedDirectly());
+  // NEON is part of aarch64, and of no other processor the program builds
+  // for.
+  EXPECT_FALSE(Usable(RowUpdateChoice::kNeon));
 }
 
 // A build pinned to an update runs its suite on it, or fails here; without
@@ -63,7 +66,9 @@ TEST(RowUpdateSelectionTest, TheChosenUpdateIsThePinnedOrTheFastest) {
   }
   EXPECT_EQ(ChosenRowUpdate(), Avx512Usable()    ? RowUpdateChoice::kAvx512
                                : Avx2FmaUsable() ? RowUpdateChoice::kAvx2
-                                                 : RowUpdateChoice::kX87);
+                               : Usable(RowUpdateChoice::kNeon)
+                                   ? RowUpdateChoice::kNeon
+                                   : RowUpdateChoice::kX87);
 }
 
 // Random values in [-1, 1) with a spread of exponents, so that some
@@ -82,7 +87,8 @@ std::vector<double> RandomValues(equation_file::Random& random, size_t count) {
 // from the x87 unit: the same bits as the x87 loop.
 TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
   for (RowUpdateChoice choice :
-       {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2}) {
+       {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2,
+        RowUpdateChoice::kNeon}) {
     if (!Usable(choice)) continue;
     const RowUpdate update = RowUpdateFor(choice);
     equation_file::Random random(7);
