@@ -216,6 +216,16 @@ inline float64x2_t Pair(float64x2_t a, float64x2_t b, const RowConstants& row,
   }
 }
 
+// Stores the pair's result and redoes the lanes `settled` leaves, by the
+// extended format from the elements as they were, still in the row.
+template <bool kStore>
+inline void SettlePair(double* row, const double* pivot_row, float64x2_t result,
+                       uint64x2_t settled, Extended factor, Extended pivot) {
+  const float64x2_t a = vld1q_f64(row);
+  if constexpr (kStore) vst1q_f64(row, result);
+  RedoPair(row, pivot_row, a, settled, factor, pivot);
+}
+
 // Updates the row eight elements at a time, four independent pairs to keep
 // the FMA pipes of a wide core busy through the long chain of each pair,
 // then a pair at a time, then the odd last element in both lanes of a pair.
@@ -230,31 +240,32 @@ void UpdatePairs(double* row, const double* pivot_row, int32_t count,
   const Extended extended_pivot = ExtendedOf(step.pivot);
   int32_t j = 0;
   for (; j + 8 <= count; j += 8) {
-    float64x2_t a[4], result[4];
+    float64x2_t result[4];
     uint64x2_t settled[4];
-    for (int k = 0; k < 4; ++k) {
-      a[k] = vld1q_f64(row + j + 2 * k);
-      result[k] = Pair<kKind>(a[k], vld1q_f64(pivot_row + j + 2 * k), constants,
-                              settled[k]);
-    }
-    if constexpr (kStore)
-      for (int k = 0; k < 4; ++k) vst1q_f64(row + j + 2 * k, result[k]);
-    if (!AllSet(vandq_u64(vandq_u64(settled[0], settled[1]),
-                          vandq_u64(settled[2], settled[3])))) [[unlikely]] {
+    for (int k = 0; k < 4; ++k)
+      result[k] =
+          Pair<kKind>(vld1q_f64(row + j + 2 * k),
+                      vld1q_f64(pivot_row + j + 2 * k), constants, settled[k]);
+    if (AllSet(vandq_u64(vandq_u64(settled[0], settled[1]),
+                         vandq_u64(settled[2], settled[3])))) [[likely]] {
+      if constexpr (kStore)
+        for (int k = 0; k < 4; ++k) vst1q_f64(row + j + 2 * k, result[k]);
+    } else {
       for (int k = 0; k < 4; ++k)
-        RedoPair(row + j + 2 * k, pivot_row + j + 2 * k, a[k], settled[k],
-                 extended_factor, extended_pivot);
+        SettlePair<kStore>(row + j + 2 * k, pivot_row + j + 2 * k, result[k],
+                           settled[k], extended_factor, extended_pivot);
     }
   }
   for (; j + 2 <= count; j += 2) {
-    const float64x2_t a = vld1q_f64(row + j);
     uint64x2_t settled;
-    const float64x2_t result =
-        Pair<kKind>(a, vld1q_f64(pivot_row + j), constants, settled);
-    if constexpr (kStore) vst1q_f64(row + j, result);
-    if (!AllSet(settled)) [[unlikely]]
-      RedoPair(row + j, pivot_row + j, a, settled, extended_factor,
-               extended_pivot);
+    const float64x2_t result = Pair<kKind>(
+        vld1q_f64(row + j), vld1q_f64(pivot_row + j), constants, settled);
+    if (AllSet(settled)) [[likely]] {
+      if constexpr (kStore) vst1q_f64(row + j, result);
+    } else {
+      SettlePair<kStore>(row + j, pivot_row + j, result, settled,
+                         extended_factor, extended_pivot);
+    }
   }
   if (j < count) {
     uint64x2_t settled;
