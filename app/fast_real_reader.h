@@ -5,7 +5,9 @@
 #ifndef CALC_MATRIX_APP_FAST_REAL_READER_H_
 #define CALC_MATRIX_APP_FAST_REAL_READER_H_
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +37,21 @@ inline uint64_t EightDigitValue(uint64_t chunk) {
 }
 
 // Sixteen bytes at p: whether each is "0" .. "9", and if so their value as
-// sixteen decimal digits, the first byte the highest. Pairs, then fours,
-// then eights of digits are formed by multiplying and adding neighbouring
-// 16-bit lanes.
+// sixteen decimal digits, the first byte the highest. Two blocks of eight
+// by SWAR; the portable path of SixteenDigitValue, which takes it where the
+// processor has no SSE2 (aarch64).
+inline bool SixteenDigitValueSwar(const char* p, uint64_t& value) {
+  uint64_t high, low;
+  std::memcpy(&high, p, sizeof high);
+  std::memcpy(&low, p + 8, sizeof low);
+  if (!AllDigits(high) || !AllDigits(low)) return false;
+  value = EightDigitValue(high) * 100000000 + EightDigitValue(low);
+  return true;
+}
+
+#if defined(__SSE2__)
+// SixteenDigitValueSwar with SSE2: pairs, then fours, then eights of
+// digits are formed by multiplying and adding neighbouring 16-bit lanes.
 inline bool SixteenDigitValue(const char* p, uint64_t& value) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
@@ -57,16 +71,21 @@ inline bool SixteenDigitValue(const char* p, uint64_t& value) {
   value = (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
   return true;
 }
+#else
+inline bool SixteenDigitValue(const char* p, uint64_t& value) {
+  return SixteenDigitValueSwar(p, value);
+}
+#endif
 
 // The first tier: the usual number of an equation file, read in one short
-// pass as a 64-bit integer, sixteen fraction digits at a time by SSE2, then
-// eight by SWAR, then one by one. It is an optional sign, integer digits,
-// and optionally the separator with fraction digits to the very end of the
-// field, at most 19 digits in all and one at least. Such a number needs no
-// exponent, is exact as a 64-bit integer, is scaled by one division by at most
-// 10^19 and lies well within the double range, so it is accepted whatever its
-// digits. Returns false, leaving `value` unchanged, for any other field, to be
-// read by the later tiers.
+// pass as a 64-bit integer, sixteen fraction digits at a time
+// (SixteenDigitValue), then eight by SWAR, then one by one. It is an optional
+// sign, integer digits, and optionally the separator with fraction digits to
+// the very end of the field, at most 19 digits in all and one at least. Such a
+// number needs no exponent, is exact as a 64-bit integer, is scaled by one
+// division by at most 10^19 and lies well within the double range, so it is
+// accepted whatever its digits. Returns false, leaving `value` unchanged, for
+// any other field, to be read by the later tiers.
 [[gnu::always_inline]] inline bool ReadFixedPointSimd(std::string_view field,
                                                       double& value) {
   constexpr std::ptrdiff_t kMaxDigits = 19;

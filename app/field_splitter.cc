@@ -1,6 +1,20 @@
+// Compiled twice: as SplitFields, which finds field ends with SSE2 where
+// the processor has it, and (field_splitter_swar.cc) as SplitFieldsSwar,
+// which always takes the portable way, eight bytes at a time in 64-bit
+// integers.
+#if defined(CALC_MATRIX_SPLIT_FIELDS_SWAR)
+#include "app/field_splitter_internal.h"
+#else
 #include "app/field_splitter.h"
+#endif
 
+#if defined(__SSE2__) && !defined(CALC_MATRIX_SPLIT_FIELDS_SWAR)
+#define CALC_MATRIX_FIELD_ENDS_SSE2
 #include <emmintrin.h>
+#else
+#include <bit>
+#include <cstring>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +31,7 @@ inline bool IsBlank(char c) {
   return static_cast<unsigned char>(c) - 1u < 0x20u;
 }
 
+#if defined(CALC_MATRIX_FIELD_ENDS_SSE2)
 // One bit for each of the 16 bytes at p, first byte lowest: set for a blank
 // byte or a comma, the bytes that end a plain field.
 inline unsigned FieldEndBits(const char* p) {
@@ -42,11 +57,63 @@ inline const char* FindFieldEnd(const char* p, const char* end) {
   return p;
 }
 
+#else
+static_assert(std::endian::native == std::endian::little,
+              "the 64-bit byte tests take the first byte as the lowest");
+
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHighs = 0x8080808080808080;
+
+inline uint64_t Load(const char* p) {
+  uint64_t chunk;
+  std::memcpy(&chunk, p, sizeof chunk);
+  return chunk;
+}
+
+// The high bit of each byte of `chunk` that equals `c`; no carry crosses a
+// byte, so no other bit is ever set.
+inline uint64_t EqualHighs(uint64_t chunk, char c) {
+  const uint64_t x = chunk ^ (kOnes * static_cast<unsigned char>(c));
+  return ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
+}
+
+// The high bit of each byte of `chunk` below `n` (at most 0x80):
+// (byte | 0x80) - n borrows from no other byte.
+inline uint64_t BelowHighs(uint64_t chunk, unsigned n) {
+  return ~((chunk | kHighs) - kOnes * n) & ~chunk & kHighs;
+}
+
+// The high bit of each blank byte or comma of `chunk`.
+inline uint64_t FieldEndHighs(uint64_t chunk) {
+  return (BelowHighs(chunk, 0x21) & ~BelowHighs(chunk, 0x01)) |
+         EqualHighs(chunk, ',');
+}
+
+// One bit for each byte whose high bit `highs` has, first byte lowest.
+inline uint64_t ByteBits(uint64_t highs) {
+  return ((highs >> 7) * 0x0102040810204080) >> 56;
+}
+
+// The first blank byte or comma in [p, end), or `end`: where a plain field
+// ends. Eight bytes are tested at a time while that many remain, never
+// reading past `end`.
+inline const char* FindFieldEnd(const char* p, const char* end) {
+  while (end - p >= 8) {
+    const uint64_t hits = FieldEndHighs(Load(p));
+    if (hits != 0) return p + __builtin_ctzll(hits) / 8;
+    p += 8;
+  }
+  while (p < end && !IsBlank(*p) && *p != ',') ++p;
+  return p;
+}
+#endif
+
 // The bits of the 64 bytes at p, one for each byte, first byte lowest:
 // `ends` for the bytes that end a plain field (blanks and commas), `lone`
 // for the commas behind which, within the 64 bytes, the next plain field
 // starts at once (a byte that is neither blank, comma nor double quote).
 struct StretchBits {
+#if defined(CALC_MATRIX_FIELD_ENDS_SSE2)
   explicit StretchBits(const char* p) {
     uint64_t commas = 0, quotes = 0;
 #pragma GCC unroll 4
@@ -61,6 +128,16 @@ struct StretchBits {
       commas |= bits(',') << (16 * i);
       quotes |= bits('"') << (16 * i);
     }
+#else
+  explicit StretchBits(const char* p) {
+    uint64_t commas = 0, quotes = 0;
+    for (int i = 0; i < 8; ++i) {
+      const uint64_t chunk = Load(p + 8 * i);
+      ends |= ByteBits(FieldEndHighs(chunk)) << (8 * i);
+      commas |= ByteBits(EqualHighs(chunk, ',')) << (8 * i);
+      quotes |= ByteBits(EqualHighs(chunk, '"')) << (8 * i);
+    }
+#endif
     // The last byte's follower lies outside: that comma is never lone.
     lone = commas & ~((ends | quotes) >> 1) & ~(uint64_t{1} << 63);
   }
@@ -100,8 +177,13 @@ const char* TakePlainFields(const char* p, const char* end, TStringList& fields,
 
 }  // namespace
 
+#if defined(CALC_MATRIX_SPLIT_FIELDS_SWAR)
+void SplitFieldsSwar(std::string_view line, TStringList& fields,
+                     int32_t max_fields) {
+#else
 void SplitFields(std::string_view line, TStringList& fields,
                  int32_t max_fields) {
+#endif
   fields.Clear();
   const char* p = line.data();
   const char* const end = p + line.size();

@@ -13,7 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 
 #include "core/row_update_internal.h"
 
@@ -60,7 +60,6 @@ void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
 }
 
 #if defined(__x86_64__)
-
 bool Avx512Usable() {
   // The C library has already asked the processor (CPUID) and the operating
   // system (XGETBV) at start-up: a feature counts as active only when both
@@ -74,13 +73,20 @@ bool Avx512Usable() {
 bool Avx2FmaUsable() {
   return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA);
 }
-
-#else
-
-bool Avx512Usable() { return false; }
-bool Avx2FmaUsable() { return false; }
-
 #endif
+
+std::span<const RowUpdateChoice> VectorRowUpdates() {
+#if defined(__x86_64__)
+  static constexpr RowUpdateChoice kChoices[] = {RowUpdateChoice::kAvx512,
+                                                 RowUpdateChoice::kAvx2};
+  return kChoices;
+#elif defined(__aarch64__)
+  static constexpr RowUpdateChoice kChoices[] = {RowUpdateChoice::kNeon};
+  return kChoices;
+#else
+  return {};
+#endif
+}
 
 RowUpdateChoice PinnedRowUpdate() {
 #if defined(CALC_MATRIX_ROW_UPDATE_AVX512)
@@ -98,16 +104,15 @@ RowUpdateChoice PinnedRowUpdate() {
 
 bool Usable(RowUpdateChoice choice) {
   switch (choice) {
+#if defined(__x86_64__)
     case RowUpdateChoice::kAvx512:
       return Avx512Usable();
     case RowUpdateChoice::kAvx2:
       return Avx2FmaUsable();
+#elif defined(__aarch64__)
     case RowUpdateChoice::kNeon:
       // Every aarch64 processor has NEON with fused multiply-add.
-#if defined(__aarch64__)
       return true;
-#else
-      return false;
 #endif
     case RowUpdateChoice::kAuto:
     case RowUpdateChoice::kX87:
@@ -144,8 +149,8 @@ RowUpdate RowUpdateFor(RowUpdateChoice choice) {
     case RowUpdateChoice::kNeon:
       return UpdateRowNeon;
 #endif
-    default:
-      // kX87, and the vector updates of other processors.
+    case RowUpdateChoice::kAuto:
+    case RowUpdateChoice::kX87:
       break;
   }
   return UpdateRowX87;
@@ -160,9 +165,7 @@ RowUpdateChoice ChosenRowUpdate() {
   const RowUpdateChoice pinned = PinnedRowUpdate();
   if (pinned != RowUpdateChoice::kAuto)
     return Usable(pinned) ? pinned : RowUpdateChoice::kX87;
-  for (RowUpdateChoice choice :
-       {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2,
-        RowUpdateChoice::kNeon})
+  for (RowUpdateChoice choice : VectorRowUpdates())
     if (Usable(choice)) return choice;
   return RowUpdateChoice::kX87;
 #endif

@@ -62,10 +62,12 @@ inline double UpdatedElement(double element, Extended factor,
                   (factor * ExtendedOf(pivot_element)) / pivot);
 }
 
-// One element at a time in the x87 unit; runs on every machine.
+// One element at a time in the extended format: in the x87 unit, or in
+// software where there is none; runs on every machine.
 void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
                   double factor, const PivotStep& step);
 
+#if defined(__x86_64__)
 // Eight elements at a time with AVX-512 (F and DQ) double arithmetic,
 // elements outside its safe exponent ranges by UpdatedElement. Callable only
 // where Avx512Usable() holds.
@@ -78,12 +80,6 @@ void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
 void UpdateRowAvx2(double* row, const double* pivot_row, int32_t count,
                    double factor, const PivotStep& step);
 
-// Two elements at a time with NEON and fused multiply-add double
-// arithmetic, the elements its certified approximation does not settle by
-// UpdatedElement. Exists only in aarch64 builds, where NEON is baseline.
-void UpdateRowNeon(double* row, const double* pivot_row, int32_t count,
-                   double factor, const PivotStep& step);
-
 // True when the processor has AVX-512F and AVX-512DQ and the operating
 // system saves the opmask and 512-bit register state.
 bool Avx512Usable();
@@ -91,11 +87,19 @@ bool Avx512Usable();
 // True when the processor has AVX2 and FMA and the operating system saves
 // the 256-bit register state.
 bool Avx2FmaUsable();
+#elif defined(__aarch64__)
+// Two elements at a time with NEON and fused multiply-add double
+// arithmetic, the elements its certified approximation does not settle by
+// UpdatedElement. NEON is baseline on aarch64.
+void UpdateRowNeon(double* row, const double* pivot_row, int32_t count,
+                   double factor, const PivotStep& step);
+#endif
 
 // The update Eliminate takes: the one the build is pinned to
-// (CALC_MATRIX_ROW_UPDATE), or the first of AVX-512, AVX2, NEON and x87 that
-// the machine can run, for rows long enough to gain from it; the x87 loop
-// for shorter rows. Chosen once.
+// (CALC_MATRIX_ROW_UPDATE), or the first of the processor's vector updates
+// (on x86-64 AVX-512, then AVX2; on aarch64 NEON) that the machine can run,
+// else x87, for rows long enough to gain from it; the x87 loop for shorter
+// rows. Chosen once.
 RowUpdate FastestRowUpdate();
 
 #endif  // CALC_MATRIX_CORE_ROW_UPDATE_H_

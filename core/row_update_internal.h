@@ -4,9 +4,11 @@
 #define CALC_MATRIX_CORE_ROW_UPDATE_INTERNAL_H_
 
 #include <cstdint>
+#include <span>
 
 #include "core/row_update.h"
 
+#if defined(__x86_64__)
 // UpdateRowAvx512 with every element of its safe ranges by the exact
 // method, none from the certified approximation: the same bits, slower;
 // lets the tests drive the exact method on every element it can take.
@@ -14,10 +16,21 @@
 // take the x87 unit here too. Callable only where Avx512Usable() holds.
 void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
                           double factor, const PivotStep& step);
+#endif
 
 // The row updates a build can be pinned to (CALC_MATRIX_ROW_UPDATE), and
-// kAuto for the fastest this machine can run.
-enum class RowUpdateChoice { kAuto, kAvx512, kAvx2, kNeon, kX87 };
+// kAuto for the fastest this machine can run. The vector ones are those of
+// the target processor.
+enum class RowUpdateChoice {
+  kAuto,
+#if defined(__x86_64__)
+  kAvx512,
+  kAvx2,
+#elif defined(__aarch64__)
+  kNeon,
+#endif
+  kX87
+};
 
 // The choice the build is pinned to, or kAuto.
 RowUpdateChoice PinnedRowUpdate();
@@ -30,9 +43,13 @@ bool Usable(RowUpdateChoice choice);
 // Callable only where Usable(choice) holds; kAuto is not a choice here.
 RowUpdate RowUpdateFor(RowUpdateChoice choice);
 
+// The target processor's vector updates, fastest first; empty where it has
+// none.
+std::span<const RowUpdateChoice> VectorRowUpdates();
+
 // The update Eliminate takes: the pinned one, or with kAuto the first of
-// AVX-512, AVX2, NEON and x87 that the machine can run. A pinned vector update
-// the machine cannot run is not taken: the x87 loop gives the same bits
+// VectorRowUpdates() that the machine can run, else x87. A pinned vector
+// update the machine cannot run is not taken: the x87 loop gives the same bits
 // (and the test suite of such a build fails, naming the pinned update).
 // Fast-math builds always take the x87 loop.
 RowUpdateChoice ChosenRowUpdate();

@@ -1,5 +1,7 @@
 #include "runtime/fpu_mode.h"
 
+#if defined(__x86_64__)
+
 #include <fpu_control.h>
 
 void SetFpuMode() {
@@ -18,3 +20,16 @@ void SetFpuMode() {
   __asm__ volatile("ldmxcsr %0" : : "m"(sse_mode));
 #endif
 }
+
+#elif defined(__aarch64__)
+
+void SetFpuMode() {
+  // FPCR zero: round to nearest, no flush to zero (FZ, FZ16), no default
+  // NaN (DN), IEEE half precision, no exception trap enabled. FPSR zero: the
+  // cumulative exception flags clear.
+  __asm__ volatile("msr fpcr, xzr\n\tmsr fpsr, xzr" ::: "memory");
+}
+
+#else
+#error "the floating-point mode is set for x86-64 and aarch64 only"
+#endif

@@ -5,25 +5,16 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdint>
 #include <exception>
 
 #include "runtime/error_kinds.h"
 #include "runtime/errors.h"
+#include "runtime/fault_context.h"
 #include "runtime/locale_text.h"
-
-#if !defined(__x86_64__) || !defined(__linux__)
-#error "the signal traps read and rewrite the x86-64 Linux signal context"
-#endif
 
 namespace signal_traps_internal {
 std::atomic<int> g_pending_signal{0};
 }  // namespace signal_traps_internal
-
-// The routine a redirected fault continues in (defined below in assembly),
-// and the C++ routine it calls.
-extern "C" void calc_signal_trampoline();
-extern "C" [[noreturn]] void calc_raise_trapped_fault();
 
 namespace {
 
@@ -78,98 +69,25 @@ SignalRecord g_fault;
 // read only while g_pending_signal holds a signal number.
 SignalRecord g_pending;
 
-// Processor trap numbers of the x86 exceptions (REG_TRAPNO).
-constexpr long kDivideError = 0;
-constexpr long kOverflowTrap = 4;
-constexpr long kBoundRange = 5;
-constexpr long kInvalidOpcode = 6;
-constexpr long kCoprocessorOverrun = 9;
-constexpr long kStackFault = 12;
-constexpr long kFloatingPointError = 16;
-constexpr long kSimdFloatingPoint = 19;
-// A signal sent by a process comes with no trap of its own; the context's
-// trap number is a stale one then and is not read.
-constexpr long kNoTrap = -1;
-
-// Exception flags; the x87 status word and MXCSR share this layout.
-constexpr unsigned kInvalidFlag = 0x01;
-constexpr unsigned kZeroDivideFlag = 0x04;
-constexpr unsigned kOverflowFlag = 0x08;
-constexpr unsigned kUnderflowFlag = 0x10;
-constexpr unsigned kAllFlags = 0x3F;
-// MXCSR holds the mask bit of each flag 7 places higher.
-constexpr int kMxcsrMaskShift = 7;
-
-// The first set flag in the order invalid, zero divide, overflow,
-// underflow. Precision alone, or no flag, counts as an invalid operation;
-// the denormal flag is never looked at, as that condition never traps.
-ErrorKind KindOfFloatFlags(unsigned flags) {
-  if (flags & kInvalidFlag) return ErrorKind::kInvalidOp;
-  if (flags & kZeroDivideFlag) return ErrorKind::kZeroDivide;
-  if (flags & kOverflowFlag) return ErrorKind::kOverflow;
-  if (flags & kUnderflowFlag) return ErrorKind::kUnderflow;
-  return ErrorKind::kInvalidOp;
-}
-
-ErrorKind KindOfFloatFault(long trap, const ucontext_t* context) {
-  const _libc_fpstate* fp =
-      context != nullptr ? context->uc_mcontext.fpregs : nullptr;
-  switch (trap) {
-    case kDivideError:
-      return ErrorKind::kDivByZero;
-    case kFloatingPointError:
-      // x87: the flags accumulated since they were last cleared.
-      return KindOfFloatFlags(fp != nullptr ? fp->swd : 0);
-    case kSimdFloatingPoint: {
-      // SSE flags are sticky and the program never clears them between
-      // masked operations, so the flags whose exception is unmasked (one of
-      // which caused this trap) come first; all flags only if none is.
-      const unsigned mxcsr = fp != nullptr ? fp->mxcsr : 0;
-      const unsigned unmasked = mxcsr & ~(mxcsr >> kMxcsrMaskShift) & kAllFlags;
-      return KindOfFloatFlags(unmasked != 0 ? unmasked : mxcsr);
-    }
-    case kCoprocessorOverrun:
-    default:
-      return ErrorKind::kInvalidOp;
-  }
-}
-
-ErrorKind KindOfSignal(int signal, long trap, const ucontext_t* context) {
+// The kind of a signal sent from outside (by kill, sigqueue or the
+// terminal), which names no fault: interrupt and quit are themselves, and a
+// fault signal counts as the kind of a fault whose cause is unknown.
+ErrorKind KindOfOutsideSignal(int signal) {
   switch (signal) {
     case SIGINT:
       return ErrorKind::kControlC;
     case SIGQUIT:
       return ErrorKind::kQuit;
     case SIGFPE:
-      return KindOfFloatFault(trap, context);
+      return ErrorKind::kInvalidOp;
     default:  // SIGSEGV, SIGBUS, SIGILL
-      switch (trap) {
-        case kOverflowTrap:
-          return ErrorKind::kIntOverflow;
-        case kBoundRange:
-          return ErrorKind::kRangeError;
-        case kInvalidOpcode:
-          return ErrorKind::kPrivilege;
-        case kStackFault:
-          return ErrorKind::kStackOverflow;
-        default:
-          return ErrorKind::kAccessViolation;
-      }
+      return ErrorKind::kAccessViolation;
   }
-}
-
-// Clears the pending x87 exception in the saved state, so that no x87
-// instruction between the return from the trap and the reset of the unit
-// faults again: exception flags, stack fault, error summary and busy bits.
-void ClearSavedX87Exception(ucontext_t* context) {
-  if (context->uc_mcontext.fpregs != nullptr)
-    context->uc_mcontext.fpregs->swd &= ~0x80FFu;
 }
 
 void Trap(int signal, siginfo_t* info, void* context_pointer) {
   auto* context = static_cast<ucontext_t*>(context_pointer);
-  greg_t* registers = context->uc_mcontext.gregs;
-  const void* code = reinterpret_cast<const void*>(registers[REG_RIP]);
+  const void* code = InterruptedInstruction(*context);
 
   // The kernel sends the fault signals with a positive si_code when an
   // instruction faulted; kill gives SI_USER (0), sigqueue SI_QUEUE (< 0).
@@ -179,20 +97,9 @@ void Trap(int signal, siginfo_t* info, void* context_pointer) {
       signal != SIGINT && signal != SIGQUIT && info->si_code > 0;
 
   if (instruction_fault) {
-    // Resume as if the faulting instruction had called
-    // calc_signal_trampoline: its address becomes the return address on
-    // the interrupted stack (safe without a red zone below the stack
-    // pointer), and the trampoline raises the error from there. The
-    // unwinder then walks from the trampoline into the faulting frame at
-    // that very instruction, whose clean-up -fnon-call-exceptions has
-    // described, and on to its callers.
-    g_fault = {KindOfSignal(signal, registers[REG_TRAPNO], context), signal,
-               code, info->si_addr};
-    if (signal == SIGFPE) ClearSavedX87Exception(context);
-    greg_t stack = registers[REG_RSP] - static_cast<greg_t>(sizeof(greg_t));
-    *reinterpret_cast<greg_t*>(stack) = registers[REG_RIP];
-    registers[REG_RSP] = stack;
-    registers[REG_RIP] = reinterpret_cast<greg_t>(&calc_signal_trampoline);
+    g_fault = {KindOfInstructionFault(signal, *info, *context), signal, code,
+               info->si_addr};
+    ResumeInTrampoline(signal, *context);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     return;
   }
@@ -208,7 +115,7 @@ void Trap(int signal, siginfo_t* info, void* context_pointer) {
       _exit(1);
     return;
   }
-  g_pending = {KindOfSignal(signal, kNoTrap, nullptr), signal, code, nullptr};
+  g_pending = {KindOfOutsideSignal(signal), signal, code, nullptr};
   g_pending_signal.store(signal, std::memory_order_release);
 }
 
@@ -225,8 +132,8 @@ bool ErrorInFlight() {
 
 }  // namespace
 
-// Reached from calc_signal_trampoline, in ordinary execution, with the
-// faulting instruction as return address.
+// Reached from the trampoline of ResumeInTrampoline, in ordinary execution,
+// with the faulting instruction as return address.
 extern "C" void calc_raise_trapped_fault() {
   const SignalRecord fault = g_fault;
   if (ErrorInFlight()) {
@@ -241,31 +148,6 @@ extern "C" void calc_raise_trapped_fault() {
   }
   RaiseSignalError(fault);
 }
-
-// The trampoline a redirected fault returns into. On entry the stack holds
-// the faulting instruction's address, as after a call made by it. Its frame
-// description is marked as a signal frame, so that the unwinder looks up
-// the faulting frame at that exact address rather than at the byte before
-// it (as it does for a real return address). It keeps a frame pointer for
-// the unwinder, aligns the stack for the call, and never returns.
-asm(R"(
-        .text
-        .p2align 4
-        .type   calc_signal_trampoline, @function
-calc_signal_trampoline:
-        .cfi_startproc
-        .cfi_signal_frame
-        pushq   %rbp
-        .cfi_def_cfa_offset 16
-        .cfi_offset %rbp, -16
-        movq    %rsp, %rbp
-        .cfi_def_cfa_register %rbp
-        andq    $-16, %rsp
-        call    calc_raise_trapped_fault
-        ud2
-        .cfi_endproc
-        .size   calc_signal_trampoline, .-calc_signal_trampoline
-)");
 
 void signal_traps_internal::RaisePendingSignal() {
   const int signal = g_pending_signal.load(std::memory_order_acquire);

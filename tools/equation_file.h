@@ -1,16 +1,16 @@
 // Reproducible random equation files, for benchmarks and load tests.
 //
 // The system is strictly diagonally dominant, so it has a unique solution
-// and elimination stays well conditioned at any size. Every number is
-// written with exactly 17 significant digits, fields are separated by
-// commas, and lines end with LF. The same n and seed give the same bytes on
-// every platform: the generator is a fixed 64-bit mixer, not a library
-// distribution.
+// and elimination stays well conditioned at any size (Kind, below, tells
+// how its numbers are written). The same n, seed and kind give the same
+// bytes on every platform: the generator is a fixed 64-bit mixer, not a
+// library distribution, and numbers are written from integers.
 #ifndef CALC_MATRIX_TOOLS_EQUATION_FILE_H_
 #define CALC_MATRIX_TOOLS_EQUATION_FILE_H_
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace equation_file {
 
@@ -32,18 +32,22 @@ class Random {
   uint64_t state_;
 };
 
-// Appends a random number of 17 significant digits with `integer_digits`
-// of them before the decimal point (0 writes "0." and all 17 behind it),
-// with a random sign.
-inline void AppendNumber(Random& random, int integer_digits, std::string& out) {
+// 17 random significant digits, the first not 0.
+inline void RandomDigits(Random& random, char (&text)[17]) {
   constexpr uint64_t kLow = 10000000000000000ull;  // 10^16
-  const uint64_t digits = kLow + random.Below(9 * kLow);
-  char text[17];
-  uint64_t rest = digits;
+  uint64_t rest = kLow + random.Below(9 * kLow);
   for (int i = 16; i >= 0; --i) {
     text[i] = static_cast<char>('0' + rest % 10);
     rest /= 10;
   }
+}
+
+// Appends a random number of 17 significant digits with `integer_digits`
+// of them before the decimal point (0 writes "0." and all 17 behind it),
+// with a random sign.
+inline void AppendNumber(Random& random, int integer_digits, std::string& out) {
+  char text[17];
+  RandomDigits(random, text);
   if (random.Next() & 1) out += '-';
   if (integer_digits == 0) {
     out += "0.";
@@ -55,23 +59,114 @@ inline void AppendNumber(Random& random, int integer_digits, std::string& out) {
   }
 }
 
-// The text of an equation file for n unknowns. Off-diagonal coefficients
-// and right-hand sides lie in (-1, 1); each diagonal coefficient has one
-// integer digit more than n has digits, so its magnitude exceeds n and with
-// it the sum of the other magnitudes in its row.
-inline std::string EquationFileText(int n, uint64_t seed) {
-  Random random(seed);
-  int n_digits = 1;
-  for (int rest = n; rest >= 10; rest /= 10) ++n_digits;
-  std::string out = std::to_string(n);
-  out += '\n';
-  out.reserve(static_cast<size_t>(n) * static_cast<size_t>(n + 1) * 21 + 16);
+// Appends a random number of 17 significant digits and the given decimal
+// exponent, d.dddddddddddddddde<exponent>, so of a magnitude in
+// [10^exponent, 10^(exponent + 1)), with a random sign.
+inline void AppendScientific(Random& random, int exponent, std::string& out) {
+  char text[17];
+  RandomDigits(random, text);
+  if (random.Next() & 1) out += '-';
+  out += text[0];
+  out += '.';
+  out.append(text + 1, 16);
+  out += 'e';
+  out += std::to_string(exponent);
+}
+
+// Appends a random number of at most two significant digits in
+// (-10, 10): a whole number, or one with one decimal.
+inline void AppendFewDigits(Random& random, std::string& out) {
+  const int tenths = static_cast<int>(random.Below(199)) - 99;
+  const int magnitude = tenths < 0 ? -tenths : tenths;
+  if (tenths < 0) out += '-';
+  out += std::to_string(magnitude / 10);
+  if (magnitude % 10 != 0) {
+    out += '.';
+    out += static_cast<char>('0' + magnitude % 10);
+  }
+}
+
+// The kinds of system a file can hold.
+enum class Kind {
+  // Every number with 17 significant digits: off-diagonal coefficients and
+  // right-hand sides in (-1, 1), each diagonal coefficient with one integer
+  // digit more than n has digits, so its magnitude exceeds n and with it the
+  // sum of the other magnitudes in its row.
+  kPlain,
+  // Off-diagonal coefficients and right-hand sides of 17 digits with decimal
+  // exponents spread evenly over -250 ... 249; each diagonal coefficient
+  // 10^(digits of n + 1) times larger than the largest other one of its row
+  // and of its column. Dominant by columns too, the system needs no row
+  // exchange, and its elimination does not overflow.
+  kSpread,
+  // Off-diagonal coefficients and right-hand sides of at most two digits in
+  // (-10, 10), diagonal coefficients whole numbers from 10n to 10n + 9, so
+  // dominant by rows.
+  kFewDigits,
+};
+
+inline int DigitCount(int n) {
+  int digits = 1;
+  for (int rest = n; rest >= 10; rest /= 10) ++digits;
+  return digits;
+}
+
+// The equation lines of a system of kind kSpread.
+inline void AppendSpreadEquations(Random& random, int n, std::string& out) {
+  const size_t columns = static_cast<size_t>(n) + 1;
+  std::vector<std::string> fields(static_cast<size_t>(n) * columns);
+  std::vector<int> largest(static_cast<size_t>(n), -250);  // row or column
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j <= n; ++j) {
+      if (j == i) continue;
+      const int exponent = static_cast<int>(random.Below(500)) - 250;
+      AppendScientific(random, exponent, fields[i * columns + j]);
+      if (j == n) continue;
+      if (exponent > largest[i]) largest[i] = exponent;
+      if (exponent > largest[j]) largest[j] = exponent;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    AppendScientific(random, largest[i] + 1 + DigitCount(n),
+                     fields[i * columns + i]);
+    for (int j = 0; j <= n; ++j) {
       if (j != 0) out += ',';
-      AppendNumber(random, i == j ? n_digits + 1 : 0, out);
+      out += fields[i * columns + j];
     }
     out += '\n';
+  }
+}
+
+// One equation line of a system of kind kPlain or kFewDigits, whose
+// diagonal coefficient is in column `row`.
+inline void AppendEquation(Random& random, Kind kind, int n, int row,
+                           std::string& out) {
+  for (int j = 0; j <= n; ++j) {
+    if (j != 0) out += ',';
+    if (kind == Kind::kPlain) {
+      AppendNumber(random, j == row ? DigitCount(n) + 1 : 0, out);
+    } else if (j == row) {
+      if (random.Next() & 1) out += '-';
+      out += std::to_string(10 * n + static_cast<int>(random.Below(10)));
+    } else {
+      AppendFewDigits(random, out);
+    }
+  }
+  out += '\n';
+}
+
+// The text of an equation file of `kind` for n unknowns: fields separated
+// by commas, lines ending with LF.
+inline std::string EquationFileText(int n, uint64_t seed,
+                                    Kind kind = Kind::kPlain) {
+  Random random(seed);
+  std::string out = std::to_string(n);
+  out += '\n';
+  out.reserve(static_cast<size_t>(n) * static_cast<size_t>(n + 1) * 25 + 16);
+  if (kind == Kind::kSpread) {
+    AppendSpreadEquations(random, n, out);
+  } else {
+    for (int i = 0; i < n; ++i) AppendEquation(random, kind, n, i, out);
   }
   return out;
 }

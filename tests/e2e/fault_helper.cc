@@ -4,23 +4,28 @@
 // happens two frames down, each frame holding an object whose destructor
 // prints a marker line, so a test sees whether the clean-up of the
 // interrupted frames ran. Before faulting it prints the address of the
-// faulting function.
-#include <fpu_control.h>
+// function that holds the faulting instruction.
 #include <unistd.h>
-#include <xmmintrin.h>
 
-#include <cfloat>
 #include <cstdio>
 #include <cstring>
 
 #include "runtime/process_start.h"
 
+#if defined(__x86_64__)
+#include <fpu_control.h>
+#include <xmmintrin.h>
+
+#include <cfloat>
+#endif
+
 // Faults the compiler cannot see as such, in functions of their own: it
-// takes an inline ud2 for one that never throws, and the x87 reports a
-// division at its next instruction, a store it takes for one that cannot
-// fault. Faulting inside a called function, the error passes through a call
-// site of the C++ frame, whose clean-up is described.
+// takes an inline trap instruction for one that never throws, and the x87
+// reports a division at its next instruction, a store it takes for one that
+// cannot fault. Faulting inside a called function, the error passes through
+// a call site of the C++ frame, whose clean-up is described.
 extern "C" void helper_undefined_instruction();
+#if defined(__x86_64__)
 extern "C" void helper_x87_zero_divide();
 asm(R"(
         .text
@@ -42,6 +47,28 @@ helper_x87_zero_divide:
         .cfi_endproc
         .size   helper_x87_zero_divide, .-helper_x87_zero_divide
 )");
+#elif defined(__aarch64__)
+// An exclusive load needs an aligned address; the address in x0 is not.
+extern "C" void helper_misaligned_exclusive_load(const void* address);
+asm(R"(
+        .text
+        .type   helper_undefined_instruction, %function
+helper_undefined_instruction:
+        .cfi_startproc
+        udf     #0
+        .cfi_endproc
+        .size   helper_undefined_instruction, .-helper_undefined_instruction
+
+        .type   helper_misaligned_exclusive_load, %function
+helper_misaligned_exclusive_load:
+        .cfi_startproc
+        ldxr    x1, [x0]
+        clrex
+        ret
+        .cfi_endproc
+        .size   helper_misaligned_exclusive_load, .-helper_misaligned_exclusive_load
+)");
+#endif
 
 namespace {
 
@@ -63,18 +90,27 @@ class Marker {
 
 // Volatile operands keep the compiler from seeing (and removing) the fault.
 
+__attribute__((noinline)) void WriteToNull() {
+  Marker marker("inner\n");
+  volatile int* volatile target = nullptr;
+  *target = 1;
+}
+
+__attribute__((noinline)) void UndefinedInstruction() {
+  Marker marker("inner\n");
+  helper_undefined_instruction();
+}
+
+#if defined(__x86_64__)
+// Faults only x86-64 has: a trapping integer division, and floating-point
+// exceptions that trap once unmasked.
+
 __attribute__((noinline)) void DivideByZero() {
   Marker marker("inner\n");
   volatile int dividend = 1;
   volatile int divisor = 0;
   volatile int quotient = dividend / divisor;
   (void)quotient;
-}
-
-__attribute__((noinline)) void WriteToNull() {
-  Marker marker("inner\n");
-  volatile int* volatile target = nullptr;
-  *target = 1;
 }
 
 __attribute__((noinline)) void X87ZeroDivide() {
@@ -94,22 +130,39 @@ __attribute__((noinline)) void SseOverflow() {
   (void)product;
 }
 
-__attribute__((noinline)) void UndefinedInstruction() {
+#elif defined(__aarch64__)
+
+__attribute__((noinline)) void MisalignedExclusiveLoad() {
   Marker marker("inner\n");
-  helper_undefined_instruction();
+  alignas(16) static char bytes[32];
+  helper_misaligned_exclusive_load(bytes + 1);
+}
+
+#endif
+
+template <class Function>
+const void* CodeOf(Function* function) {
+  return reinterpret_cast<const void*>(function);
 }
 
 struct Fault {
   const char* name;
   void (*run)();
+  const void* code;  // the function that holds the faulting instruction
 };
 
-constexpr Fault kFaults[] = {
-    {"divide-by-zero", DivideByZero},
-    {"null-write", WriteToNull},
-    {"x87-zero-divide", X87ZeroDivide},
-    {"sse-overflow", SseOverflow},
-    {"undefined-instruction", UndefinedInstruction},
+const Fault kFaults[] = {
+    {"null-write", WriteToNull, CodeOf(WriteToNull)},
+    {"undefined-instruction", UndefinedInstruction,
+     CodeOf(helper_undefined_instruction)},
+#if defined(__x86_64__)
+    {"divide-by-zero", DivideByZero, CodeOf(DivideByZero)},
+    {"x87-zero-divide", X87ZeroDivide, CodeOf(helper_x87_zero_divide)},
+    {"sse-overflow", SseOverflow, CodeOf(SseOverflow)},
+#elif defined(__aarch64__)
+    {"misaligned-exclusive-load", MisalignedExclusiveLoad,
+     CodeOf(helper_misaligned_exclusive_load)},
+#endif
 };
 
 __attribute__((noinline)) void RunFault(const char* name) {
@@ -117,8 +170,7 @@ __attribute__((noinline)) void RunFault(const char* name) {
   for (const Fault& fault : kFaults) {
     if (std::strcmp(fault.name, name) != 0) continue;
     char line[32];
-    std::snprintf(line, sizeof line, "%p\n",
-                  reinterpret_cast<void*>(fault.run));
+    std::snprintf(line, sizeof line, "%p\n", fault.code);
     Print(line);
     fault.run();
   }

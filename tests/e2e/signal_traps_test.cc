@@ -213,7 +213,7 @@ TEST(SignalTraps, RefusedTrapIsReportedBeforeTheRun) {
 // its caller run ("inner", then "outer") before the report.
 
 struct HelperRun {
-  uintptr_t function = 0;  // the faulting function, as the helper printed it
+  uintptr_t function = 0;  // holds the faulting instruction, as printed
   std::string markers;     // what the helper printed after that
   ProcessResult result;
 };
@@ -241,11 +241,13 @@ struct FaultCase {
 
 TEST(SignalTraps, MachineFaultsAreRaisedAtTheFaultingInstruction) {
   const FaultCase cases[] = {
-      {"divide-by-zero", "EDivByZero", "ゼロによる除算.\n", SIGFPE},
-      // Kinds from the floating-point flags: x87 and SSE.
-      {"x87-zero-divide", "EZeroDivide", "0 による浮動小数点数除算.\n", SIGFPE},
-      {"sse-overflow", "EOverflow", "浮動小数点数のオーバーフロー.\n", SIGFPE},
-      {"undefined-instruction", "EPrivilege", "特権命令違反.\n", SIGILL},
+    {"undefined-instruction", "EPrivilege", "特権命令違反.\n", SIGILL},
+#if defined(__x86_64__)
+    {"divide-by-zero", "EDivByZero", "ゼロによる除算.\n", SIGFPE},
+    // Kinds from the floating-point flags: x87 and SSE.
+    {"x87-zero-divide", "EZeroDivide", "0 による浮動小数点数除算.\n", SIGFPE},
+    {"sse-overflow", "EOverflow", "浮動小数点数のオーバーフロー.\n", SIGFPE},
+#endif
   };
   for (const FaultCase& test_case : cases) {
     SCOPED_TRACE(test_case.fault);
@@ -258,21 +260,40 @@ TEST(SignalTraps, MachineFaultsAreRaisedAtTheFaultingInstruction) {
   }
 }
 
-TEST(SignalTraps, NullWriteNamesTheFaultingInstructionAndAddress) {
-  HelperRun run = RunFaultHelper("null-write");
-  EXPECT_EQ(run.markers, "inner\nouter\n");
-  std::smatch match;
-  const std::string line2 =
-      SecondLineAfter(run.result.err, "EAccessViolation", "fault_helper");
-  ASSERT_TRUE(std::regex_match(
-      line2, match,
-      std::regex("アドレス ([0-9A-F]{8}) に対するアクセス違反が発生しました。"
-                 ", アドレス 00000000 にアクセスしています。\\.\n")))
-      << line2;
-  const uintptr_t instruction = std::stoull(match[1].str(), nullptr, 16);
-  EXPECT_GE(instruction, run.function);
-  EXPECT_LT(instruction, run.function + 64);
-  EXPECT_EQ(run.result.term_signal, SIGSEGV);
+// An access violation names the faulting instruction, which lies in the
+// function the helper printed, and the data address it touched.
+TEST(SignalTraps, AccessViolationsNameTheFaultingInstructionAndAddress) {
+  struct Case {
+    const char* fault;
+    const char* data_address;  // a regular expression
+    int signal;
+  };
+  const Case cases[] = {
+    {"null-write", "00000000", SIGSEGV},
+#if defined(__aarch64__)
+    // One byte past an aligned static array, so below 4 GiB and odd.
+    {"misaligned-exclusive-load", "[0-9A-F]{7}[13579BDF]", SIGBUS},
+#endif
+  };
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.fault);
+    HelperRun run = RunFaultHelper(test_case.fault);
+    EXPECT_EQ(run.markers, "inner\nouter\n");
+    std::smatch match;
+    const std::string line2 =
+        SecondLineAfter(run.result.err, "EAccessViolation", "fault_helper");
+    ASSERT_TRUE(std::regex_match(
+        line2, match,
+        std::regex("アドレス ([0-9A-F]{8}) に対するアクセス違反が発生しました。"
+                   ", アドレス " +
+                   std::string(test_case.data_address) +
+                   " にアクセスしています。\\.\n")))
+        << line2;
+    const uintptr_t instruction = std::stoull(match[1].str(), nullptr, 16);
+    EXPECT_GE(instruction, run.function);
+    EXPECT_LT(instruction, run.function + 64);
+    EXPECT_EQ(run.result.term_signal, test_case.signal);
+  }
 }
 
 }  // namespace

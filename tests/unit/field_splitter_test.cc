@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 
+#include "app/field_splitter_internal.h"
 #include "app/line_reader.h"
 #include "app/string_list.h"
 #include "runtime/errors.h"
@@ -18,7 +20,34 @@
 
 namespace {
 
-TEST(SplitFields, SplitsAtCommasAndBlanksWithQuotes) {
+// Each way of splitting a line, which must give the same fields: the one
+// the program takes on this processor and the portable one, eight bytes at
+// a time (on x86-64 the other, SSE2, path).
+struct Splitter {
+  const char* name;
+  void (*split)(std::string_view line, TStringList& fields, int32_t max_fields);
+};
+
+void PrintTo(const Splitter& splitter, std::ostream* out) {
+  *out << splitter.name;
+}
+
+class SplitFieldsTest : public testing::TestWithParam<Splitter> {
+ protected:
+  void Split(std::string_view line, TStringList& fields,
+             int32_t max_fields = INT32_MAX) const {
+    GetParam().split(line, fields, max_fields);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(, SplitFieldsTest,
+                         testing::Values(Splitter{"Native", SplitFields},
+                                         Splitter{"Swar", SplitFieldsSwar}),
+                         [](const testing::TestParamInfo<Splitter>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_P(SplitFieldsTest, SplitsAtCommasAndBlanksWithQuotes) {
   struct Case {
     std::string line;
     Strings fields;
@@ -57,12 +86,12 @@ TEST(SplitFields, SplitsAtCommasAndBlanksWithQuotes) {
   for (const Case& c : cases) {
     TStringList fields;
     fields.Add("left over");
-    SplitFields(c.line, fields);
+    Split(c.line, fields);
     EXPECT_EQ(Items(fields), c.fields) << testing::PrintToString(c.line);
   }
 }
 
-TEST(SplitFields, KeepsNoMoreThanTheFieldsAsked) {
+TEST_P(SplitFieldsTest, KeepsNoMoreThanTheFieldsAsked) {
   struct Case {
     std::string line;
     int32_t max_fields;
@@ -84,7 +113,7 @@ TEST(SplitFields, KeepsNoMoreThanTheFieldsAsked) {
     Strings expected = c.fields;
     if (c.max_fields == 100) expected.resize(100, "");
     TStringList fields;
-    SplitFields(c.line, fields, c.max_fields);
+    Split(c.line, fields, c.max_fields);
     EXPECT_EQ(Items(fields), expected)
         << testing::PrintToString(c.line) << " up to " << c.max_fields;
   }
@@ -110,11 +139,32 @@ TEST(SplitFieldsDeathTest, RaisesAnInterruptWithinALongLine) {
       testing::ExitedWithCode(0), "");
 }
 
+// Every byte value at every place of a plain field, across the blocks of
+// bytes tested together: only the blanks 0x01 .. 0x20 and the comma end
+// it; NUL, the bytes next to those bounds, the double quote and the bytes
+// with the high bit set are ordinary.
+TEST_P(SplitFieldsTest, OnlyBlanksAndCommasEndAPlainField) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const bool ends = (byte >= 0x01 && byte <= 0x20) || c == ',';
+    for (size_t before = 1; before <= 72; ++before) {
+      const std::string head(before, 'a'), tail(81 - before, 'a');
+      const std::string line = head + c + tail;
+      BytesBeforeAGuardPage bytes(line);
+      TStringList fields;
+      Split(bytes.view(), fields);
+      const Strings expected = ends ? Strings{head, tail} : Strings{line};
+      ASSERT_EQ(Items(fields), expected)
+          << "byte " << byte << " after " << before;
+    }
+  }
+}
+
 // Lines and fields are views into the bytes they come from: none may read
 // past the end of those bytes, stop short at a NUL or a lone CR, or lose
 // its place in a line longer than a huge page.
 
-TEST(TextRulesViews, LineLongerThanAHugePageKeepsEveryField) {
+TEST_P(SplitFieldsTest, LineLongerThanAHugePageKeepsEveryField) {
   // 400,000 fields make a line of over 2 MiB, then a short line follows.
   std::string line;
   const int count = 400000;
@@ -130,7 +180,7 @@ TEST(TextRulesViews, LineLongerThanAHugePageKeepsEveryField) {
   EXPECT_EQ(lines.Get(0), line);
   EXPECT_EQ(lines.Get(1), "next");
   TStringList fields;
-  SplitFields(lines.Get(0), fields);
+  Split(lines.Get(0), fields);
   ASSERT_EQ(fields.Count(), count + 1);
   EXPECT_EQ(fields.Get(0), "0");
   EXPECT_EQ(fields.Get(count - 1), std::to_string(count - 1));
@@ -141,7 +191,7 @@ TEST(TextRulesViews, LineLongerThanAHugePageKeepsEveryField) {
 // separators, so that field ends fall at every place within and across the
 // stretches of bytes that are tested together, and the last ones lie near
 // the end of the line, which is followed by a page that may not be read.
-TEST(TextRulesViews, EveryFieldEndIsFoundWhereverItFalls) {
+TEST_P(SplitFieldsTest, EveryFieldEndIsFoundWhereverItFalls) {
   std::mt19937_64 random(64);
   const std::string alphabet = "0123456789.-+eEx\"\x7f\xff";
   const std::string separators[] = {",",     " ",    "\t",       " , ",
@@ -166,7 +216,7 @@ TEST(TextRulesViews, EveryFieldEndIsFoundWhereverItFalls) {
     line.append(random() % 3, ' ');
     BytesBeforeAGuardPage bytes(line);
     TStringList fields;
-    SplitFields(bytes.view(), fields);
+    Split(bytes.view(), fields);
     ASSERT_EQ(Items(fields), expected) << line;
   }
 }
@@ -175,7 +225,7 @@ TEST(TextRulesViews, EveryFieldEndIsFoundWhereverItFalls) {
 // quotes) between single commas, blanks and double commas, so that a comma
 // followed by a quote, a blank or another comma falls at every place of a
 // stretch of 64 bytes, its last byte included.
-TEST(TextRulesViews, QuotedFieldsBehindCommasAreFoundWhereverTheyFall) {
+TEST_P(SplitFieldsTest, QuotedFieldsBehindCommasAreFoundWhereverTheyFall) {
   std::mt19937_64 random(6464);
   const std::string plain_bytes = "0123456789.-+eE\"\x7f";
   const std::string quoted_bytes = "0123456789, \t\"";
@@ -222,7 +272,7 @@ TEST(TextRulesViews, QuotedFieldsBehindCommasAreFoundWhereverTheyFall) {
     }
     BytesBeforeAGuardPage bytes(line);
     TStringList fields;
-    SplitFields(bytes.view(), fields);
+    Split(bytes.view(), fields);
     ASSERT_EQ(Items(fields), expected) << line;
   }
 }

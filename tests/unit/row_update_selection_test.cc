@@ -1,5 +1,7 @@
-#include <cpuid.h>
 #include <gtest/gtest.h>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -15,6 +17,7 @@
 
 namespace {
 
+#if defined(__x86_64__)
 // The processor's and the operating system's own answer, asked directly:
 // AVX-512F and DQ present, and XCR0 saving the SSE, AVX, opmask and both
 // halves of the 512-bit register state.
@@ -47,10 +50,8 @@ bool Avx2FmaAskedDirectly() {
 TEST(RowUpdateSelectionTest, UsableMatchesTheProcessor) {
   EXPECT_EQ(Avx512Usable(), Avx512AskedDirectly());
   EXPECT_EQ(Avx2FmaUsable(), Avx2FmaAskedDirectly());
-  // NEON is part of aarch64, and of no other processor the program builds
-  // for.
-  EXPECT_FALSE(Usable(RowUpdateChoice::kNeon));
 }
+#endif
 
 // A build pinned to an update runs its suite on it, or fails here; without
 // a pin, the fastest the machine can run is taken.
@@ -64,11 +65,16 @@ TEST(RowUpdateSelectionTest, TheChosenUpdateIsThePinnedOrTheFastest) {
               Usable(pinned) ? pinned : RowUpdateChoice::kX87);
     return;
   }
-  EXPECT_EQ(ChosenRowUpdate(), Avx512Usable()    ? RowUpdateChoice::kAvx512
-                               : Avx2FmaUsable() ? RowUpdateChoice::kAvx2
-                               : Usable(RowUpdateChoice::kNeon)
-                                   ? RowUpdateChoice::kNeon
-                                   : RowUpdateChoice::kX87);
+#if defined(__x86_64__)
+  const RowUpdateChoice fastest = Avx512Usable()    ? RowUpdateChoice::kAvx512
+                                  : Avx2FmaUsable() ? RowUpdateChoice::kAvx2
+                                                    : RowUpdateChoice::kX87;
+#elif defined(__aarch64__)
+  const RowUpdateChoice fastest = RowUpdateChoice::kNeon;
+#else
+  const RowUpdateChoice fastest = RowUpdateChoice::kX87;
+#endif
+  EXPECT_EQ(ChosenRowUpdate(), fastest);
 }
 
 // Random values in [-1, 1) with a spread of exponents, so that some
@@ -86,9 +92,7 @@ std::vector<double> RandomValues(equation_file::Random& random, size_t count) {
 // Rows of every length around the one where each vector update takes over
 // from the x87 unit: the same bits as the x87 loop.
 TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
-  for (RowUpdateChoice choice :
-       {RowUpdateChoice::kAvx512, RowUpdateChoice::kAvx2,
-        RowUpdateChoice::kNeon}) {
+  for (RowUpdateChoice choice : VectorRowUpdates()) {
     if (!Usable(choice)) continue;
     const RowUpdate update = RowUpdateFor(choice);
     equation_file::Random random(7);
