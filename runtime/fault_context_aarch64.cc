@@ -71,10 +71,11 @@ ErrorKind KindOfInstructionFault(int signal, const siginfo_t& info,
 // back as the interrupted x30, while the faulting frame itself must be
 // found at the faulting pc. One column cannot be both, so the trampoline's
 // description takes column 96, the one the unwinder keeps for the pc of
-// signal frames, as its return address (the faulting pc), restores x30 from
-// the interrupted value saved on the stack, and is marked as a signal frame
-// so that the faulting frame is looked up at the pc itself rather than at
-// the byte before a return address.
+// signal frames, as its return address (the faulting pc), restores x30 and
+// x29 from the interrupted values saved on the stack (every other register
+// it leaves as it was), and is marked as a signal frame so that the
+// faulting frame is looked up at the pc itself rather than at the byte
+// before a return address.
 //
 // Below the interrupted stack pointer the kernel keeps 16 bytes outside
 // the signal frame for a frame record {x29, x30}, which sigreturn does not

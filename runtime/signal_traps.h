@@ -7,10 +7,11 @@
 //    SIGSEGV, SIGBUS or SIGILL because an instruction failed) is raised at
 //    that instruction: the trap redirects the interrupted context into a
 //    routine that raises the error as if the faulting instruction had, so the
-//    clean-up of every interrupted frame runs as for any other error. This
-//    needs the whole program built with -fnon-call-exceptions (every
-//    instruction that can fault may throw) and -mno-red-zone (the trap
-//    pushes a return address below the interrupted stack pointer).
+//    clean-up of every interrupted frame runs as for any other error
+//    (fault_context.h does what depends on the processor). This needs the
+//    whole program built with -fnon-call-exceptions (every instruction that
+//    can fault may throw) and, on x86-64, -mno-red-zone (the trap pushes a
+//    return address below the interrupted stack pointer).
 //
 //  - A signal sent from outside (SIGINT, SIGQUIT, or a fault signal sent by
 //    kill or sigqueue) may interrupt any instruction, inside malloc or the C

@@ -26,6 +26,18 @@ inline double FromBits(uint64_t bits) { return std::bit_cast<double>(bits); }
       << "expected " << std::hexfloat << (expected) << ", got " << (actual) \
       << std::defaultfloat
 
+// Whether the tests and the programs they start run under an emulator of
+// another processor (a cross build's CMAKE_CROSSCOMPILING_EMULATOR,
+// CALC_MATRIX_EMULATOR): then what the operating system shows of a
+// process, its address space, resources and signal handlers, is the
+// emulator's.
+constexpr bool kUnderEmulator =
+#if defined(CALC_MATRIX_EMULATOR)
+    true;
+#else
+    false;
+#endif
+
 using Strings = std::vector<std::string>;
 
 // The items of a list as strings of their own, for comparisons.

@@ -11,7 +11,9 @@ and 300 of each kind of tools/gen_system (plain, spread exponents, few
 digits). Each input runs in the C locale and in de_DE.UTF-8, whose decimal
 separator is a comma; there the generated systems are written for it (each
 number in double quotes, with a decimal comma). The locales are the test
-locales of the reference build (tests/locales).
+locales of the reference build (tests/locales). A generated system that the
+reference build does not solve fails too: compared as a rejected file, it
+would check one message line instead of the arithmetic.
 
 Prints each difference with the input, the locale and the stream, and exits
 with status 1 if there was any; otherwise prints one summary line and exits
@@ -63,7 +65,7 @@ def comma_text(text):
 
 
 def generated_inputs(generator, folder):
-    """(name, path, locale) of each generated system, in both locales."""
+    """(name, path, locale, n) of each generated system, in both locales."""
     inputs = []
     for kind in KINDS:
         for n in SIZES:
@@ -72,25 +74,27 @@ def generated_inputs(generator, folder):
             subprocess.run([generator, f"--kind={kind}", str(n), "1", path],
                            check=True)
             source = f"gen_system --kind={kind} {n} 1"
-            inputs.append((source, path, C_LOCALE))
+            inputs.append((source, path, C_LOCALE, n))
             comma_path = os.path.join(folder, f"{kind}_{n}_comma.txt")
             with open(path, "rb") as f:
                 text = f.read()
             with open(comma_path, "wb") as f:
                 f.write(comma_text(text))
             inputs.append((source + ", decimal comma", comma_path,
-                           COMMA_LOCALE))
+                           COMMA_LOCALE, n))
     return inputs
 
 
 def file_inputs():
-    """(name, path, locale) of every example and fixture, in both locales."""
+    """(name, path, locale, None) of every example and fixture, in both
+    locales."""
     inputs = []
     for folder in INPUT_FOLDERS:
         for name in sorted(os.listdir(os.path.join(SOURCE_ROOT, folder))):
             path = os.path.join(SOURCE_ROOT, folder, name)
             for locale in (C_LOCALE, COMMA_LOCALE):
-                inputs.append((os.path.join(folder, name), path, locale))
+                inputs.append((os.path.join(folder, name), path, locale,
+                               None))
     return inputs
 
 
@@ -121,11 +125,17 @@ def first_difference(a, b):
 
 
 def compare(case, reference, other, locales):
-    """The differences of one input as lines of text; none when equal."""
-    name, path, locale = case
+    """The differences of one input as lines of text; none when equal. A
+    generated system must also be solved by the reference build (n lines,
+    status 0): a file the program rejects would compare one message line."""
+    name, path, locale, unknowns = case
     expected = run(reference, path, locale, locales)
     actual = run(other, path, locale, locales)
     problems = []
+    if unknowns is not None and (expected[2] != "exit 0" or
+                                 expected[0].count(b"\n") != unknowns):
+        problems.append(f"{name} [{locale}]: the reference build does not "
+                        f"solve it: {expected[0][:80]!r} {expected[1][:80]!r}")
     for stream, a, b in zip(("stdout", "stderr", "end"), expected, actual):
         if a == b:
             continue

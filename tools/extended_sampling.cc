@@ -10,6 +10,7 @@
 
 #include "app/decimal_scale.h"
 #include "tools/equation_file.h"
+#include "tools/extended_long_double.h"
 
 namespace extended_sampling {
 
@@ -33,14 +34,6 @@ SoftExtended FromX87(long double x) {
   std::memcpy(&sign_exponent, bytes + 8, 2);
   return SoftExtended::FromBits(sign_exponent, significand);
 }
-
-#if defined(CALC_MATRIX_EXTENDED_SOFT)
-long double X87OfExtended(Extended x) { return ToX87(x); }
-Extended ExtendedOfX87(long double x) { return FromX87(x); }
-#else
-long double X87OfExtended(Extended x) { return x; }
-Extended ExtendedOfX87(long double x) { return x; }
-#endif
 
 namespace {
 
@@ -334,14 +327,16 @@ T ScaledMirror(T v, int k, T (*table_value)(Extended)) {
 // against the other format whichever the build takes.
 #if defined(CALC_MATRIX_EXTENDED_SOFT)
 long double ScaledX87(long double v, int k) {
-  return ScaledMirror(v, k, X87OfExtended);
+  return ScaledMirror(v, k, LongDoubleOfExtended);
 }
 SoftExtended ScaledSoft(SoftExtended v, int k) {
   return ScaleByPowerOfTen(v, k);
 }
 #else
 long double ScaledX87(long double v, int k) { return ScaleByPowerOfTen(v, k); }
-SoftExtended SoftOfTable(Extended x) { return FromX87(X87OfExtended(x)); }
+SoftExtended SoftOfTable(Extended x) {
+  return FromX87(LongDoubleOfExtended(x));
+}
 SoftExtended ScaledSoft(SoftExtended v, int k) {
   return ScaledMirror(v, k, SoftOfTable);
 }

@@ -16,11 +16,6 @@ namespace extended_sampling {
 long double ToX87(SoftExtended x);
 SoftExtended FromX87(long double x);
 
-// The program's extended values (core/extended.h) as the x87 unit's and
-// back: the same bits, whichever format the build computes in.
-long double X87OfExtended(Extended x);
-Extended ExtendedOfX87(long double x);
-
 // The operations compared one by one.
 enum class Operation {
   kAdd,

@@ -151,10 +151,9 @@ TEST(FailureReport, UnreadableFile) {
   // The C locale keeps the system's reason in English.
   ProcessOptions options;
   options.env = Locale("C");
-  ProcessResult result = RunProcess(
-      "/usr/bin/setpriv",
-      {"--reuid=65534", "--regid=65534", "--clear-groups", program, file},
-      options);
+  options.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                     "--clear-groups"};
+  ProcessResult result = RunProcess(program, {file}, options);
   ASSERT_NE(result.exit_status, 127);
   ExpectReport(result.err,
                Ascii(ReportLine1("EFOpenError") + "ファイル \"" + file +
@@ -230,7 +229,14 @@ TEST(FailureReport, OverflowEndsBySigfpeRaisedWhereEveryErrorFromASignalIs) {
 bool WaitingToWrite(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
   int number = -1;
-  return (file >> number) && (number == 1 || number == 7);  // x86-64
+  if (!(file >> number)) return false;
+    // The calls of the machine's own processor, x86-64's under an emulator:
+    // write, and poll or ppoll.
+#if defined(__aarch64__) && !defined(CALC_MATRIX_EMULATOR)
+  return number == 64 || number == 73;
+#else
+  return number == 1 || number == 7 || number == 271;
+#endif
 }
 
 // How the test leaves the write end of standard error's pipe.
@@ -273,8 +279,11 @@ class ReportOnAStalledPipe {
         const size_t equals = entry.find('=');
         setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
       }
-      execl(kProgram.c_str(), kProgram.c_str(), "/tmp",
-            static_cast<char*>(nullptr));
+      TargetCommand command(kProgram, "", {"/tmp"});
+      std::vector<char*> argv;
+      for (std::string& word : command.argv) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(command.file.c_str(), argv.data());
       _exit(127);
     }
     close(ends[1]);

@@ -8,6 +8,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/process_runner.h"
+#include "tests/test_util.h"
 
 namespace {
 
@@ -31,16 +32,17 @@ TEST_P(LeakCheck, RunReleasesEverything) {
 #ifdef CALC_MATRIX_SANITIZED
   GTEST_SKIP() << "valgrind cannot run a sanitized program";
 #endif
+  if (kUnderEmulator)
+    GTEST_SKIP() << "valgrind cannot check a program of another processor";
   if (access(kValgrind, X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
   const LeakCase& test_case = GetParam();
-  std::vector<std::string> args = {
-      "-q", "--leak-check=full", "--errors-for-leak-kinds=definite,indirect",
-      "--error-exitcode=" + std::to_string(kLeakFound), kProgram};
-  args.insert(args.end(), test_case.args.begin(), test_case.args.end());
   ProcessOptions options;
+  options.wrapper = {kValgrind, "-q", "--leak-check=full",
+                     "--errors-for-leak-kinds=definite,indirect",
+                     "--error-exitcode=" + std::to_string(kLeakFound)};
   options.env = Locale("ja_JP.UTF-8");
   options.stdout_path = test_case.stdout_path;
-  ProcessResult result = RunProcess(kValgrind, args, options);
+  ProcessResult result = RunProcess(kProgram, test_case.args, options);
   EXPECT_EQ(result.exit_status, test_case.exit_status) << result.err;
 }
 

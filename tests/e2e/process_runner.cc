@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -92,7 +93,66 @@ void ReadBoth(int out_fd, int err_fd, ChildTimer& timer,
 
 }  // namespace
 
+#if defined(CALC_MATRIX_EMULATOR)
+namespace {
+
+// Whether `pid`, the emulator running the program, has the program's input
+// (its argument 1, behind the emulator's words of TargetCommand) open or is
+// opening it.
+bool HasItsInputOpen(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream cmdline(proc + "/cmdline");
+  std::vector<std::string> words;
+  for (std::string word; std::getline(cmdline, word, '\0');)
+    words.push_back(word);
+  if (words.size() < 5) return false;
+  const std::string& input = words[4];
+  char target[4096];
+  for (int fd = 0; fd < 64; ++fd) {
+    const std::string link = proc + "/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    if (length > 0 && std::string_view(target, length) == input) return true;
+  }
+  // Blocked in openat (a FIFO without a writer): its path argument, read
+  // from the emulator's memory, where the host's system call sees it.
+  std::ifstream syscall(proc + "/syscall");
+  long number = -1;
+  std::string directory, path_address;
+  if (!(syscall >> number >> directory >> path_address) || number != 257)
+    return false;
+  std::ifstream memory(proc + "/mem", std::ios::binary);
+  memory.seekg(
+      static_cast<std::streamoff>(std::stoull(path_address, nullptr, 16)));
+  std::string path(input.size() + 1, '\0');
+  return memory.read(path.data(), static_cast<std::streamsize>(path.size())) &&
+         path == input + '\0';
+}
+
+}  // namespace
+#endif
+
+TargetCommand::TargetCommand(const std::string& program,
+                             const std::string& arg0,
+                             const std::vector<std::string>& args) {
+  const std::string& name = arg0.empty() ? program : arg0;
+#if defined(CALC_MATRIX_EMULATOR)
+  // qemu-user's -0 gives the program its argv[0].
+  file = CALC_MATRIX_EMULATOR;
+  argv = {file, "-0", name, program};
+#else
+  file = program;
+  argv = {name};
+#endif
+  argv.insert(argv.end(), args.begin(), args.end());
+}
+
 bool CatchesSignal(pid_t pid, int signal) {
+#if defined(CALC_MATRIX_EMULATOR)
+  // The emulator catches every signal itself, and the program's own
+  // handlers are not to be seen from outside. The program installs its
+  // traps at start-up, before it opens its input.
+  if (signal == SIGINT) return HasItsInputOpen(pid);
+#endif
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -154,11 +214,14 @@ ProcessResult RunProcess(const std::string& program,
     }
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0)
       _exit(126);
+    const TargetCommand command(program, options.arg0, args);
+    // A wrapper starts the program by its file and arguments.
+    std::vector<std::string> words = options.wrapper;
+    if (!words.empty()) words.push_back(command.file);
+    words.insert(words.end(), command.argv.begin() + (words.empty() ? 0 : 1),
+                 command.argv.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(
-        (options.arg0.empty() ? program : options.arg0).c_str()));
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (std::string& entry : env_strings) envp.push_back(entry.data());
@@ -168,7 +231,8 @@ ProcessResult RunProcess(const std::string& program,
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
+    execve(options.wrapper.empty() ? command.file.c_str() : argv[0],
+           argv.data(), envp.data());
     _exit(127);
   }
   if (capture_out) close(out_pipe[1]);
@@ -187,5 +251,15 @@ ProcessResult RunProcess(const std::string& program,
   result.ms_from_signal_to_end = timer.MillisecondsSinceSignal();
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+#if defined(CALC_MATRIX_EMULATOR)
+  // qemu-user ends the line it writes when the program dies by a signal
+  // that dumps core (the dump itself is empty: RLIMIT_CORE is 0).
+  if (result.term_signal != 0 && result.err.ends_with(" - core dumped\n")) {
+    const size_t line = result.err.rfind("qemu: uncaught target signal ");
+    if (line != std::string::npos &&
+        (line == 0 || result.err[line - 1] == '\n'))
+      result.err.erase(line);
+  }
+#endif
   return result;
 }

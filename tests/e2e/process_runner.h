@@ -42,6 +42,10 @@ struct ProcessOptions {
   std::string directory;
   // argv[0] when set; the program path otherwise.
   std::string arg0;
+  // A program of the build machine, with its arguments, that starts the
+  // program under test (as setpriv or valgrind do) when set; the program
+  // and its arguments follow these.
+  std::vector<std::string> wrapper;
   // Limit of the child's address space in bytes, when not 0.
   unsigned long long address_space_limit = 0;
   // Signals the child starts with ignored (SIG_IGN survives exec).
@@ -57,9 +61,25 @@ struct ProcessOptions {
   int time_limit_ms = 0;
 };
 
-// Whether process `pid` has a handler installed for `signal`.
+// Whether process `pid` has a handler installed for `signal`. Under an
+// emulator, which catches every signal itself, SIGINT counts as caught once
+// the program has its input open or is opening it: it installs its traps
+// at start-up, before that.
 bool CatchesSignal(pid_t pid, int signal);
 
+// How to start `program`, built for the target, with argv[0] `arg0` (its
+// path when empty) and `args`: the file to execute and its argv, which in a
+// cross build run it under the emulator.
+struct TargetCommand {
+  TargetCommand(const std::string& program, const std::string& arg0,
+                const std::vector<std::string>& args);
+
+  std::string file;
+  std::vector<std::string> argv;
+};
+
+// Runs `program`, built for the target, with `args`: under the emulator in
+// a cross build, whose own line on a death by signal is left out of `err`.
 ProcessResult RunProcess(const std::string& program,
                          const std::vector<std::string>& args,
                          const ProcessOptions& options = {});

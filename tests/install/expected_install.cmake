@@ -35,10 +35,10 @@ endfunction()
 set(EXAMPLE share/doc/calc-matrix/examples/two_unknowns.txt)
 set(EXAMPLE_OUTPUT "-4\n4.5\n")
 
-# Runs PROGRAM on FILE and fails unless it prints EXAMPLE_OUTPUT, nothing on
-# standard error, and exits with status 0.
+# Runs PROGRAM on FILE (under EMULATOR, when set) and fails unless it
+# prints EXAMPLE_OUTPUT, nothing on standard error, and exits with status 0.
 function(expect_example_solved program file)
-  execute_process(COMMAND ${program} ${file}
+  execute_process(COMMAND ${EMULATOR} ${program} ${file}
                   RESULT_VARIABLE status
                   OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)

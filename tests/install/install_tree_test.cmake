@@ -2,7 +2,8 @@
 # the files of the table, and the installed program solves the installed
 # example.
 #
-# Variables: BUILD_DIR, the build tree; WORK_DIR, a folder of this test's own.
+# Variables: BUILD_DIR, the build tree; WORK_DIR, a folder of this test's own;
+# EMULATOR, what runs the program in a cross build (else empty).
 include(${CMAKE_CURRENT_LIST_DIR}/expected_install.cmake)
 
 set(prefix ${WORK_DIR}/prefix)

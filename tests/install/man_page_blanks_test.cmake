@@ -4,8 +4,9 @@
 # (2.5) when the page calls b a blank, and is one field, so too few
 # columns, when it does not.
 #
-# Variables: MAN_PAGE, the configured page; PROGRAM, the program; ICONV, the
-# iconv program; WORK_DIR, a folder of this test's own.
+# Variables: MAN_PAGE, the configured page; PROGRAM, the program; EMULATOR,
+# what runs it in a cross build (else empty); ICONV, the iconv program;
+# WORK_DIR, a folder of this test's own.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
@@ -33,7 +34,7 @@ foreach(byte RANGE 1 255)
   endif()
   string(ASCII ${byte} character)
   file(WRITE ${WORK_DIR}/system.txt "1\n2${character}5\n")
-  execute_process(COMMAND ${PROGRAM} ${WORK_DIR}/system.txt
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${WORK_DIR}/system.txt
                   OUTPUT_VARIABLE out
                   ERROR_VARIABLE err
                   RESULT_VARIABLE status)

@@ -3,9 +3,10 @@
 # italic placeholders filled in and converted to EUC-JP, must equal the
 # output of a run on a file that causes it.
 #
-# Variables: MAN_PAGE, the configured page; PROGRAM, the program; FIXTURES,
-# the folder of fixture files; ICONV, the iconv program; WORK_DIR, a folder
-# of this test's own.
+# Variables: MAN_PAGE, the configured page; PROGRAM, the program; EMULATOR,
+# what runs it in a cross build (else empty); FIXTURES, the folder of
+# fixture files; ICONV, the iconv program; WORK_DIR, a folder of this
+# test's own.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
@@ -74,7 +75,7 @@ function(expect_message index argument)
   if(NOT status STREQUAL "0")
     message(FATAL_ERROR "iconv cannot convert message ${index}: ${text}")
   endif()
-  execute_process(COMMAND ${PROGRAM} ${argument}
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${argument}
                   WORKING_DIRECTORY ${WORK_DIR}
                   OUTPUT_FILE ${WORK_DIR}/${index}.actual
                   ERROR_VARIABLE err

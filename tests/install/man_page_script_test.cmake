@@ -4,8 +4,9 @@
 # exit status or the signal otherwise. The last-resort statuses 217 and
 # 234, which no equation file brings about, come from a stand-in program.
 #
-# Variables: MAN_PAGE, the configured page; PROGRAM, the program; FIXTURES,
-# the folder of fixture files; WORK_DIR, a folder of this test's own.
+# Variables: MAN_PAGE, the configured page; PROGRAM, the program; EMULATOR,
+# what runs it in a cross build (else empty); FIXTURES, the folder of
+# fixture files; WORK_DIR, a folder of this test's own.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
@@ -37,7 +38,15 @@ file(WRITE ${WORK_DIR}/tell_apart.sh "${script}\n")
 function(expect_script name system program expected_status expected_err)
   set(dir ${WORK_DIR}/${name})
   file(MAKE_DIRECTORY ${dir}/bin)
-  file(CREATE_LINK ${program} ${dir}/bin/calc_matrix SYMBOLIC)
+  if(EMULATOR AND program STREQUAL PROGRAM)
+    # The program under the emulator, by the name the script calls.
+    file(WRITE ${dir}/bin/calc_matrix
+         "#!/bin/sh\nexec '${EMULATOR}' '${program}' \"$@\"\n")
+    file(CHMOD ${dir}/bin/calc_matrix
+         PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  else()
+    file(CREATE_LINK ${program} ${dir}/bin/calc_matrix SYMBOLIC)
+  endif()
   file(COPY_FILE ${system} ${dir}/system.txt)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env
                           "PATH=${dir}/bin:$ENV{PATH}" LC_ALL=C.UTF-8

@@ -3,9 +3,11 @@
 # program runs once extracted.
 #
 # Variables: BUILD_DIR, the build tree; WORK_DIR, a folder of this test's own;
-# VERSION, the project's version; FIXTURES, the folder of fixture files;
-# CPACK, DPKG_DEB, DPKG_SHLIBDEPS and FILE_PROGRAM, the tools (the last two
-# are what CPack needs to compute the package's dependencies).
+# EMULATOR, what runs the program in a cross build (else empty); VERSION,
+# the project's version; ARCHITECTURE, the Debian name of the target's
+# processor; FIXTURES, the folder of fixture files; CPACK, DPKG_DEB,
+# DPKG_SHLIBDEPS and FILE_PROGRAM, the tools (the last two are what CPack
+# needs to compute the package's dependencies).
 include(${CMAKE_CURRENT_LIST_DIR}/expected_install.cmake)
 
 if(NOT DPKG_DEB OR NOT DPKG_SHLIBDEPS OR NOT FILE_PROGRAM)
@@ -37,7 +39,7 @@ if(NOT count EQUAL 1)
 endif()
 run(${DPKG_DEB} -f ${package} Package Version Architecture Section Maintainer)
 set(fields "${out}")
-if(NOT fields MATCHES "^Package: calc-matrix\nVersion: ${VERSION}\nArchitecture: ([a-z0-9-]+)\nSection: math\nMaintainer: [^\n]+ <[^\n]+@[^\n]+>\n$")
+if(NOT fields MATCHES "^Package: calc-matrix\nVersion: ${VERSION}\nArchitecture: (${ARCHITECTURE})\nSection: math\nMaintainer: [^\n]+ <[^\n]+@[^\n]+>\n$")
   message(FATAL_ERROR "control fields:\n${fields}")
 endif()
 get_filename_component(name ${package} NAME)
@@ -87,7 +89,7 @@ set(root ${WORK_DIR}/root)
 run(${DPKG_DEB} -x ${package} ${root})
 expect_example_solved(${root}/usr/bin/calc_matrix ${root}/usr/${EXAMPLE})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
-                        ${root}/usr/bin/calc_matrix
+                        ${EMULATOR} ${root}/usr/bin/calc_matrix
                         ${FIXTURES}/empty_first_line.txt
                 RESULT_VARIABLE status
                 ERROR_VARIABLE err)

@@ -217,8 +217,10 @@ void ExhaustMemoryAndCheckRelease() {
   if (!attempt()) std::_Exit(14);
   const struct mallinfo2 after = mallinfo2();
   const long pages_after = MappedPages();
+  // Under an emulator the address space is the emulator's, which maps for
+  // itself as it translates: only the heap's own counts are the program's.
   if (after.uordblks != before.uordblks || after.hblkhd != before.hblkhd ||
-      pages_after != pages_before) {
+      (pages_after != pages_before && !kUnderEmulator)) {
     std::fprintf(stderr,
                  "in use %zu -> %zu, mapped %zu -> %zu, pages %ld -> %ld\n",
                  before.uordblks, after.uordblks, before.hblkhd, after.hblkhd,

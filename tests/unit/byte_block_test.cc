@@ -68,6 +68,9 @@ TEST(ByteBlock, PrefaultMakesTheRangesPagesPresentAndKeepsTheBytes) {
     ASSERT_TRUE(probe.Map(16 * page));
     if (madvise(probe.data(), page, MADV_POPULATE_WRITE) != 0)
       GTEST_SKIP() << "the system cannot prefault (before Linux 5.14)";
+    // An emulator may take the request as a hint and drop it.
+    if (!ResidentPages(probe).at(0))
+      GTEST_SKIP() << "the system accepts prefault requests but ignores them";
   }
   struct Case {
     std::size_t offset, bytes;

@@ -6,19 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/extended_sampling.h"
+#include "tools/extended_long_double.h"
 
 namespace {
 
 #include "app/pow10_table.inc"
 
-using extended_sampling::ExtendedOfX87;
-using extended_sampling::X87OfExtended;
-
-// The program's scaling of an x87 value, whichever format the build
-// computes in.
+// The program's scaling of an extended value given as long double,
+// whichever format the build computes in.
 long double Scaled(long double v, int k) {
-  return X87OfExtended(ScaleByPowerOfTen(ExtendedOfX87(v), k));
+  return LongDoubleOfExtended(ScaleByPowerOfTen(ExtendedOfLongDouble(v), k));
 }
 
 // A non-negative integer of any size, in 32-bit limbs, least significant
@@ -108,7 +105,7 @@ TEST(PowerOfTenTable, EveryEntryIsTheNearestExtendedValue) {
         power.MultiplyBy(10);
       }
       const Rounded expected = NearestExtended(power);
-      const Rounded actual = Decompose(X87OfExtended(table.entries[i]));
+      const Rounded actual = Decompose(LongDoubleOfExtended(table.entries[i]));
       EXPECT_EQ(actual.significand, expected.significand)
           << "10^" << power_exponent;
       EXPECT_EQ(actual.exponent, expected.exponent) << "10^" << power_exponent;
@@ -121,16 +118,17 @@ TEST(PowerOfTenTable, EveryEntryIsTheNearestExtendedValue) {
 TEST(PowerOfTenTable, SmallPowersAreExactIntegers) {
   uint64_t power = 1;
   for (int k = 0; k <= 19; ++k, power *= 10) {
-    EXPECT_EQ(X87OfExtended(kPow10Units[k]), static_cast<long double>(power))
+    EXPECT_EQ(LongDoubleOfExtended(kPow10Units[k]),
+              static_cast<long double>(power))
         << k;
     EXPECT_EQ(Scaled(1.0L, k), static_cast<long double>(power));
   }
   // 10^20 .. 10^27 are representable, so this product of exact values is
   // exact too.
   for (int k = 20; k <= 27; ++k) {
-    const long double exact =
-        X87OfExtended(kPow10Units[19]) * X87OfExtended(kPow10Units[k - 19]);
-    EXPECT_EQ(X87OfExtended(kPow10Units[k]), exact) << k;
+    const long double exact = LongDoubleOfExtended(kPow10Units[19]) *
+                              LongDoubleOfExtended(kPow10Units[k - 19]);
+    EXPECT_EQ(LongDoubleOfExtended(kPow10Units[k]), exact) << k;
     EXPECT_EQ(Scaled(1.0L, k), exact) << k;
   }
 }

@@ -15,7 +15,7 @@
 #include "app/decimal_scale.h"
 #include "app/result_text_internal.h"
 #include "tests/test_util.h"
-#include "tools/extended_sampling.h"
+#include "tools/extended_long_double.h"
 
 namespace {
 
@@ -162,8 +162,8 @@ PlainDigits PlainFifteenDigits(double value) {
   int x = static_cast<int>(std::floor(e * 19728 / 65536.0)) + 1;
 
   auto eighteen_digits = [&v](int x) {
-    return std::rint(extended_sampling::X87OfExtended(
-        ScaleByPowerOfTen(extended_sampling::ExtendedOfX87(v), 18 - x)));
+    return std::rint(LongDoubleOfExtended(
+        ScaleByPowerOfTen(ExtendedOfLongDouble(v), 18 - x)));
   };
   long double n = eighteen_digits(x);
   if (n >= 1e18L) {

@@ -18,6 +18,7 @@
 #include "core/row_update_internal.h"
 #include "runtime/errors.h"
 #include "runtime/fpu_mode.h"
+#include "tests/test_util.h"
 #include "tools/row_update_sampling.h"
 
 namespace {
@@ -848,9 +849,12 @@ TEST_P(RowUpdateTest, WholeEliminationsAgreeWithX87) {
 }
 
 // Large enough that every row spans many blocks; random entries, as the
-// benchmark uses.
+// benchmark uses. Under an emulator the larger one, whose reference alone
+// is 3 * 10^8 element updates in the software extended format there, would
+// take a quarter of an hour.
 TEST_P(RowUpdateTest, LargeEliminationAgreesWithX87) {
   for (int n : {400, 1000}) {
+    if (kUnderEmulator && n > 400) continue;
     SCOPED_TRACE(testing::Message() << "n = " << n);
     Operands draw(n);
     ExpectSameElimination(
