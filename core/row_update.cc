@@ -80,6 +80,9 @@ std::span<const RowUpdateChoice> VectorRowUpdates() {
   static constexpr RowUpdateChoice kChoices[] = {RowUpdateChoice::kAvx512,
                                                  RowUpdateChoice::kAvx2};
   return kChoices;
+#elif defined(__aarch64__)
+  static constexpr RowUpdateChoice kChoices[] = {RowUpdateChoice::kNeon};
+  return kChoices;
 #else
   return {};
 #endif
@@ -90,6 +93,8 @@ RowUpdateChoice PinnedRowUpdate() {
   return RowUpdateChoice::kAvx512;
 #elif defined(CALC_MATRIX_ROW_UPDATE_AVX2)
   return RowUpdateChoice::kAvx2;
+#elif defined(CALC_MATRIX_ROW_UPDATE_NEON)
+  return RowUpdateChoice::kNeon;
 #elif defined(CALC_MATRIX_ROW_UPDATE_X87)
   return RowUpdateChoice::kX87;
 #else
@@ -104,6 +109,10 @@ bool Usable(RowUpdateChoice choice) {
       return Avx512Usable();
     case RowUpdateChoice::kAvx2:
       return Avx2FmaUsable();
+#elif defined(__aarch64__)
+    case RowUpdateChoice::kNeon:
+      // Every aarch64 processor has NEON with fused multiply-add.
+      return true;
 #endif
     case RowUpdateChoice::kAuto:
     case RowUpdateChoice::kX87:
@@ -134,6 +143,11 @@ RowUpdate RowUpdateFor(RowUpdateChoice choice) {
       return UpdateRowByLength<UpdateRowAvx512, 32>;
     case RowUpdateChoice::kAvx2:
       return UpdateRowByLength<UpdateRowAvx2, 16>;
+#elif defined(__aarch64__)
+    // At every length: a lane the vector update settles costs a small
+    // fraction of the extended format in software.
+    case RowUpdateChoice::kNeon:
+      return UpdateRowNeon;
 #endif
     case RowUpdateChoice::kAuto:
     case RowUpdateChoice::kX87:

@@ -87,12 +87,19 @@ bool Avx512Usable();
 // True when the processor has AVX2 and FMA and the operating system saves
 // the 256-bit register state.
 bool Avx2FmaUsable();
+#elif defined(__aarch64__)
+// Two elements at a time with NEON and fused multiply-add double
+// arithmetic, the elements its certified approximation does not settle by
+// UpdatedElement. NEON is baseline on aarch64.
+void UpdateRowNeon(double* row, const double* pivot_row, int32_t count,
+                   double factor, const PivotStep& step);
 #endif
 
 // The update Eliminate takes: the one the build is pinned to
 // (CALC_MATRIX_ROW_UPDATE), or the first of the processor's vector updates
-// (on x86-64 AVX-512, then AVX2) that the machine can run, else x87, for rows
-// long enough to gain from it; the x87 loop for shorter rows. Chosen once.
+// (on x86-64 AVX-512, then AVX2; on aarch64 NEON) that the machine can run,
+// else x87, for rows long enough to gain from it; the x87 loop for shorter
+// rows. Chosen once.
 RowUpdate FastestRowUpdate();
 
 #endif  // CALC_MATRIX_CORE_ROW_UPDATE_H_

@@ -26,6 +26,8 @@ enum class RowUpdateChoice {
 #if defined(__x86_64__)
   kAvx512,
   kAvx2,
+#elif defined(__aarch64__)
+  kNeon,
 #endif
   kX87
 };

@@ -1,9 +1,9 @@
 // Long random comparison of the vector row updates with the x87
 // expression, run by hand:
-//   row_update_soak [ELEMENTS_PER_SPREAD [SEED [avx512|avx2]]]
-// (default 10^9, 1 and both). Prints one line per update and spread, for
-// each named vector update the machine can run; exits 1 on any mismatch, 2
-// when it can run none.
+//   row_update_soak [ELEMENTS_PER_SPREAD [SEED [avx512|avx2|neon]]]
+// (default 10^9, 1 and every one the build has). Prints one line per
+// update and spread, for each named vector update the machine can run;
+// exits 1 on any mismatch, 2 when it can run none.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +28,15 @@ int main(int argc, char** argv) {
     const char* name;
     std::vector<RowUpdate> updates;
   } vector_updates[] = {
-      {RowUpdateChoice::kAvx512,
-       "avx512",
-       "AVX-512",
-       {UpdateRowAvx512, UpdateRowAvx512Exact}},
-      {RowUpdateChoice::kAvx2, "avx2", "AVX2", {UpdateRowAvx2}},
+#if defined(__x86_64__)
+    {RowUpdateChoice::kAvx512,
+     "avx512",
+     "AVX-512",
+     {UpdateRowAvx512, UpdateRowAvx512Exact}},
+    {RowUpdateChoice::kAvx2, "avx2", "AVX2", {UpdateRowAvx2}},
+#elif defined(__aarch64__)
+    {RowUpdateChoice::kNeon, "neon", "NEON", {UpdateRowNeon}},
+#endif
   };
   const struct {
     Spread spread;

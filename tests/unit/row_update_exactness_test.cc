@@ -18,6 +18,7 @@
 #include "core/row_update_internal.h"
 #include "runtime/errors.h"
 #include "runtime/fpu_mode.h"
+#include "tests/test_util.h"
 #include "tools/row_update_sampling.h"
 
 namespace {
@@ -26,7 +27,8 @@ uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 
 // A vector row update under test: the row updates that must give the x87
 // bits (the AVX-512 one by its certified approximation and by its exact
-// method alone), for the machines that can run them.
+// method alone), for the machines that can run them. Their reference is
+// the x87 loop, in the software extended format where the build has it.
 struct VectorUpdate {
   const char* name;
   RowUpdateChoice choice;
@@ -48,14 +50,47 @@ class RowUpdateTest : public testing::TestWithParam<VectorUpdate> {
 
 INSTANTIATE_TEST_SUITE_P(
     , RowUpdateTest,
+#if defined(__x86_64__)
     testing::Values(VectorUpdate{"Avx512",
                                  RowUpdateChoice::kAvx512,
                                  {UpdateRowAvx512, UpdateRowAvx512Exact}},
                     VectorUpdate{
                         "Avx2", RowUpdateChoice::kAvx2, {UpdateRowAvx2}}),
+#elif defined(__aarch64__)
+    testing::Values(VectorUpdate{
+        "Neon", RowUpdateChoice::kNeon, {UpdateRowNeon}}),
+#endif
     [](const testing::TestParamInfo<VectorUpdate>& info) {
       return std::string(info.param.name);
     });
+
+// The value of an extended number as a long double: the same number where
+// long double is the x87 format, exactly in the wider binary128 where it
+// is that (aarch64). The cases below are built from x87 values with it.
+long double LongDoubleOf(Extended x) {
+#if defined(CALC_MATRIX_EXTENDED_SOFT)
+  const int biased = x.sign_exponent() & 0x7FFF;
+  const long double magnitude =
+      std::ldexp(static_cast<long double>(x.significand()),
+                 (biased == 0 ? 1 : biased) - 16383 - 63);
+  return (x.sign_exponent() & 0x8000) != 0 ? -magnitude : magnitude;
+#else
+  return x;
+#endif
+}
+
+// The x87 quotient f * b / p of a case.
+Extended Quotient(double factor, double b, double pivot) {
+  return (ExtendedOf(factor) * ExtendedOf(b)) / ExtendedOf(pivot);
+}
+
+// A binary format wide enough for the exact product of two doubles, and
+// for quotients to 113 bits.
+#if defined(__x86_64__)
+using Wide = __float128;
+#else
+using Wide = long double;
+#endif
 
 // Operands of one element update.
 struct Case {
@@ -97,8 +132,7 @@ void ExpectSameAsX87(const std::vector<RowUpdate>& updates,
   int failures = 0;
   for (const Case& given : cases) {
     Case cancelling = given;
-    cancelling.a = static_cast<double>(
-        (static_cast<long double>(given.factor) * given.b) / given.pivot);
+    cancelling.a = ToDouble(Quotient(given.factor, given.b, given.pivot));
     for (const Case& c : {given, cancelling}) {
       const Result expected = RunCopies(UpdateRowX87, c, false, 1)[0];
       std::vector<Result> actuals;
@@ -343,8 +377,8 @@ TEST_P(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
     const double pivot = draw.Sign(1.0 / draw.Between(3, 99));
     const double factor = draw.Typical();
     const double b = draw.Typical();
-    const long double q = (static_cast<long double>(factor) * b) / pivot;
-    const double q_double = static_cast<double>(q);
+    const Extended q = Quotient(factor, b, pivot);
+    const double q_double = ToDouble(q);
     double a = 0;
     switch (draw.Between(0, 3)) {
       case 1:
@@ -357,7 +391,7 @@ TEST_P(RowUpdateTest, ResultsNearDoubleRoundingBoundaries) {
         a = draw.Typical();
         break;
     }
-    const long double d = static_cast<long double>(a) - q;
+    const long double d = LongDoubleOf(ExtendedOf(a) - q);
     if (d == 0) continue;
     int exponent;
     const uint64_t significand = static_cast<uint64_t>(
@@ -387,15 +421,17 @@ TEST_P(RowUpdateTest, RoundingErrorsThatAddUp) {
     const double b =
         std::ldexp(1 + static_cast<double>(draw.Below(1 << 20)) * 0x1p-33, k) /
         factor;
-    const long double product = static_cast<long double>(factor) * b;
-    const __float128 exact_product = static_cast<__float128>(factor) * b;
+    const Extended extended_product = ExtendedOf(factor) * ExtendedOf(b);
+    const long double product = LongDoubleOf(extended_product);
+    const Wide exact_product = static_cast<Wide>(factor) * b;
     if (std::fabs(static_cast<double>(product - exact_product)) < 0.85 * unit)
       continue;
     for (int tries = 0; tries < 40000; ++tries) {
       const double pivot =
           1 - static_cast<double>(draw.Below(1 << 22) + 1) * 0x1p-32;
-      const long double quotient = product / pivot;
-      const __float128 q = exact_product / pivot;
+      const Extended extended_quotient = extended_product / ExtendedOf(pivot);
+      const long double quotient = LongDoubleOf(extended_quotient);
+      const Wide q = exact_product / pivot;
       const double quotient_error = static_cast<double>(quotient - q);
       if (std::fabs(quotient_error) < 1.7 * unit) continue;
       // The grid points of the quotient next to a midpoint of the double
@@ -408,10 +444,11 @@ TEST_P(RowUpdateTest, RoundingErrorsThatAddUp) {
       // the quotient's error.
       const double offset = std::copysign(0.875 * unit, quotient_error);
       const double a = from_midpoint * 2 * unit + offset;
-      const long double d = static_cast<long double>(a) - quotient;
-      const __float128 y = static_cast<__float128>(a) - q;
+      const Extended extended_d = ExtendedOf(a) - extended_quotient;
+      const long double d = LongDoubleOf(extended_d);
+      const Wide y = static_cast<Wide>(a) - q;
       const double error = static_cast<double>(d - y);
-      const double rounded = static_cast<double>(d);
+      const double rounded = ToDouble(extended_d);
       if (d != -midpoint || std::fabs(error) < 2.6 * unit ||
           (rounded > d) != (error > 0))
         break;
@@ -537,6 +574,32 @@ TEST_P(RowUpdateTest, SubnormalsAndRangeEdges) {
   ExpectSameAsX87(updates(), cases);
 }
 
+// Quotients from far below the element to near its last place, with
+// factors and pivots inside and outside the ranges of the approximation:
+// an update may leave an element as it is only where the quotient cannot
+// reach even the last of the 64 bits of the difference. Elements at powers
+// of two, where the difference drops into the finer grid below, subnormal
+// and infinite elements among them.
+TEST_P(RowUpdateTest, QuotientsSmallAgainstTheElement) {
+  Operands draw(31);
+  std::vector<Case> cases;
+  for (double factor : {1.0, 0x1.8p-950, 0x1p-1000, 1e-300, 0x1p-1070})
+    for (double pivot : {1.5, 0x1.fp999, 0x1p-999, 3.0})
+      for (int below : {30, 52, 53, 54, 63, 64, 65, 66, 67, 68, 69, 80, 400})
+        for (int i = 0; i < 6; ++i) {
+          const double a =
+              (i < 2) ? draw.Sign(std::ldexp(1.0, draw.Between(-1000, 1000)))
+                      : draw.Typical(-1030, 1020);
+          // q = f b / p about 2^-below |a|, of either sign.
+          const double b = draw.Sign(std::ldexp(a / factor * pivot, -below) *
+                                     (1 + draw.Between(-3, 3) * 0x1p-3));
+          if (b == 0 || std::isinf(b)) continue;
+          cases.push_back({a, b, draw.Sign(factor), draw.Sign(pivot)});
+          cases.push_back({draw.Sign(__builtin_inf()), b, factor, pivot});
+        }
+  ExpectSameAsX87(updates(), cases);
+}
+
 // Zero elements and zero products: the signs of zero results.
 TEST_P(RowUpdateTest, Zeros) {
   std::vector<Case> cases;
@@ -573,6 +636,67 @@ TEST_P(RowUpdateTest, InfinitiesAndNaNs) {
     }
   }
   ExpectSameAsX87(updates(), cases);
+}
+
+// One element that the vector arithmetic cannot settle among ordinary ones
+// of the same row, at every position of rows of 1 to 19 elements: the
+// first or second lane of a pair, inside a block of pairs, in a pair after
+// the blocks, or the odd last element. Its redo must take its own lane's
+// operands and write its own element alone, the settled neighbours keep
+// the vector results, and nothing past the row is written.
+TEST_P(RowUpdateTest, OneHardElementAmongOrdinaryOnes) {
+  const double nan = std::bit_cast<double>(uint64_t{0x7FF8000000012345});
+  const Case hard[] = {
+      {DBL_MAX, 0x1p970 * (1 + 0x1p-11), 1.0, -1.0},    // overflows
+      {-DBL_MAX, -0x1p970 * (1 - 0x1p-10), 1.0, -1.0},  // stays finite
+      {1 + 0x1p-52, 0x1p-53, 1.0, -1.0},  // D on a midpoint of the doubles
+      {nan, 1.5, 1.0, 3.0},
+      {1.5, __builtin_inf(), 1.0, 3.0},
+      {-0.75, 0x1p-1060, 1.0, 3.0},  // b below the safe range
+      {-0.0, 0.0, 1.0, 3.0},         // zero b: the zero's sign
+      {0.25, 0.75, 1.0, 3.0},        // cancels to zero
+  };
+  Operands draw(29);
+  int failures = 0;
+  for (const Case& c : hard) {
+    for (int32_t count = 1; count <= 19; ++count) {
+      for (int32_t at = 0; at < count; ++at) {
+        std::vector<double> row(count + 1), pivot_row(count);
+        for (int32_t j = 0; j < count; ++j) {
+          row[j] = draw.Typical();
+          pivot_row[j] = draw.Typical();
+        }
+        row[at] = c.a;
+        pivot_row[at] = c.b;
+        row[count] = -1.0;  // past the row
+        std::vector<double> expected(row);
+        const PivotStep step(c.pivot, pivot_row.data(), count);
+        ClearExtendedFlags();
+        UpdateRowX87(expected.data(), pivot_row.data(), count, c.factor, step);
+        const bool expected_overflow = ExtendedOverflowFlagSet();
+        for (RowUpdate update : updates()) {
+          std::vector<double> actual(row);
+          ClearExtendedFlags();
+          update(actual.data(), pivot_row.data(), count, c.factor, step);
+          const bool overflow = ExtendedOverflowFlagSet();
+          for (int32_t j = 0; j <= count; ++j) {
+            if (Bits(actual[j]) == Bits(expected[j]) &&
+                overflow == expected_overflow)
+              continue;
+            if (++failures <= 5)
+              ADD_FAILURE()
+                  << std::hexfloat << "a=" << c.a << " b=" << c.b << " at "
+                  << at << " of " << count << ": element " << j << " x87 "
+                  << expected[j] << (expected_overflow ? " (overflow)" : "")
+                  << ", vector " << actual[j]
+                  << (overflow ? " (overflow)" : "");
+            break;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 using Rows = std::vector<std::vector<double>>;
@@ -725,9 +849,12 @@ TEST_P(RowUpdateTest, WholeEliminationsAgreeWithX87) {
 }
 
 // Large enough that every row spans many blocks; random entries, as the
-// benchmark uses.
+// benchmark uses. Under an emulator the larger one, whose reference alone
+// is 3 * 10^8 element updates in the software extended format there, would
+// take a quarter of an hour.
 TEST_P(RowUpdateTest, LargeEliminationAgreesWithX87) {
   for (int n : {400, 1000}) {
+    if (kUnderEmulator && n > 400) continue;
     SCOPED_TRACE(testing::Message() << "n = " << n);
     Operands draw(n);
     ExpectSameElimination(

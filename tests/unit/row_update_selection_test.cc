@@ -69,6 +69,8 @@ TEST(RowUpdateSelectionTest, TheChosenUpdateIsThePinnedOrTheFastest) {
   const RowUpdateChoice fastest = Avx512Usable()    ? RowUpdateChoice::kAvx512
                                   : Avx2FmaUsable() ? RowUpdateChoice::kAvx2
                                                     : RowUpdateChoice::kX87;
+#elif defined(__aarch64__)
+  const RowUpdateChoice fastest = RowUpdateChoice::kNeon;
 #else
   const RowUpdateChoice fastest = RowUpdateChoice::kX87;
 #endif
