@@ -171,7 +171,10 @@ TEST_P(SplitFieldsTest, LineLongerThanAHugePageKeepsEveryField) {
   for (int i = 0; i < count; ++i) line += std::to_string(i) + ",";
   line += "\"last\"\"one\"";
   ASSERT_GT(line.size(), size_t{2} << 20);
-  const std::string path = testing::TempDir() + "text_rules_views_long";
+  // One file per process: ctest runs each path's instance in its own, at
+  // the same time.
+  const std::string path =
+      testing::TempDir() + "text_rules_views_long." + std::to_string(getpid());
   std::ofstream(path, std::ios::binary) << line << "\r\nnext";
   TStringList lines;
   LoadLines(path, lines);
