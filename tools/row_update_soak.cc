@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     {RowUpdateChoice::kAvx512,
      "avx512",
      "AVX-512",
-     {UpdateRowAvx512, UpdateRowAvx512Exact}},
+     {UpdateRowAvx512, UpdateRowAvx512Exact,
+      row_update_sampling::UpdateRowAvx512InPairs}},
     {RowUpdateChoice::kAvx2, "avx2", "AVX2", {UpdateRowAvx2}},
 #elif defined(__aarch64__)
     {RowUpdateChoice::kNeon, "neon", "NEON", {UpdateRowNeon}},

@@ -26,10 +26,10 @@ namespace {
 uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 
 // A vector row update under test: the row updates that must give the x87
-// bits (the AVX-512 one by its certified approximation and by its exact
-// method alone), and its form for two rows at a time where it has one, for
-// the machines that can run them. Their reference is the x87 loop, in the
-// software extended format where the build has it.
+// bits (the AVX-512 one by its certified approximation, by its exact method
+// alone and two rows at a time), and its form for two rows at a time where
+// it has one, for the machines that can run them. Their reference is the x87
+// loop, in the software extended format where the build has it.
 struct VectorUpdate {
   const char* name;
   RowUpdateChoice choice;
@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
 #if defined(__x86_64__)
     testing::Values(VectorUpdate{"Avx512",
                                  RowUpdateChoice::kAvx512,
-                                 {UpdateRowAvx512, UpdateRowAvx512Exact},
+                                 {UpdateRowAvx512, UpdateRowAvx512Exact,
+                                  row_update_sampling::UpdateRowAvx512InPairs},
                                  UpdateRowPairAvx512},
                     VectorUpdate{
                         "Avx2", RowUpdateChoice::kAvx2, {UpdateRowAvx2}}),
