@@ -152,13 +152,14 @@ void UpdateRowPairByLength(double* row0, double* row1, const double* pivot_row,
 RowUpdates RowUpdatesFor(RowUpdateChoice choice) {
   switch (choice) {
 #if defined(__x86_64__)
-    // The AVX-512 update takes two rows at a time where it can: its fixed
-    // cost per call is that of about a hundred elements.
+    // Two rows at a time where they can: a call's fixed cost is that of
+    // about a hundred elements for the AVX-512 update.
     case RowUpdateChoice::kAvx512:
       return {UpdateRowByLength<UpdateRowAvx512, 32>,
               UpdateRowPairByLength<UpdateRowPairAvx512, 32>};
     case RowUpdateChoice::kAvx2:
-      return UpdateRowByLength<UpdateRowAvx2, 16>;
+      return {UpdateRowByLength<UpdateRowAvx2, 16>,
+              UpdateRowPairByLength<UpdateRowPairAvx2, 16>};
 #elif defined(__aarch64__)
     // At every length: a lane the vector update settles costs a small
     // fraction of the extended format in software.

@@ -104,6 +104,12 @@ void UpdateRowPairAvx512(double* row0, double* row1, const double* pivot_row,
 // Callable only where Avx2FmaUsable() holds.
 void UpdateRowAvx2(double* row, const double* pivot_row, int32_t count,
                    double factor, const PivotStep& step);
+// UpdateRowAvx2 on two rows at a time, where both take the approximation
+// with every b safe; other rows one at a time. Callable only where
+// Avx2FmaUsable() holds.
+void UpdateRowPairAvx2(double* row0, double* row1, const double* pivot_row,
+                       int32_t count, double factor0, double factor1,
+                       const PivotStep& step);
 
 // True when the processor has AVX-512F and AVX-512DQ and the operating
 // system saves the opmask and 512-bit register state.

@@ -74,16 +74,6 @@ uint64_t BitsOf(double value) { return std::bit_cast<uint64_t>(value); }
 
 }  // namespace
 
-#if defined(__x86_64__)
-void UpdateRowAvx512InPairs(double* row, const double* pivot_row, int32_t count,
-                            double factor, const PivotStep& step) {
-  thread_local std::vector<double> partner;
-  partner.assign(row, row + count);
-  UpdateRowPairAvx512(row, partner.data(), pivot_row, count, factor, factor,
-                      step);
-}
-#endif
-
 Outcome Compare(const std::vector<RowUpdate>& updates, Spread spread,
                 uint64_t seed, uint64_t elements) {
   Draw draw(seed);

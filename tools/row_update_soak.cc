@@ -33,8 +33,11 @@ int main(int argc, char** argv) {
      "avx512",
      "AVX-512",
      {UpdateRowAvx512, UpdateRowAvx512Exact,
-      row_update_sampling::UpdateRowAvx512InPairs}},
-    {RowUpdateChoice::kAvx2, "avx2", "AVX2", {UpdateRowAvx2}},
+      row_update_sampling::UpdateRowInPairs<UpdateRowPairAvx512>}},
+    {RowUpdateChoice::kAvx2,
+     "avx2",
+     "AVX2",
+     {UpdateRowAvx2, row_update_sampling::UpdateRowInPairs<UpdateRowPairAvx2>}},
 #elif defined(__aarch64__)
     {RowUpdateChoice::kNeon, "neon", "NEON", {UpdateRowNeon}},
 #endif

@@ -26,10 +26,10 @@ namespace {
 uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 
 // A vector row update under test: the row updates that must give the x87
-// bits (the AVX-512 one by its certified approximation, by its exact method
-// alone and two rows at a time), and its form for two rows at a time where
-// it has one, for the machines that can run them. Their reference is the x87
-// loop, in the software extended format where the build has it.
+// bits (the AVX-512 one by its certified approximation and by its exact
+// method alone; each also two rows at a time), and its form for two rows at
+// a time where it has one, for the machines that can run them. Their reference
+// is the x87 loop, in the software extended format where the build has it.
 struct VectorUpdate {
   const char* name;
   RowUpdateChoice choice;
@@ -57,13 +57,18 @@ class RowUpdateTest : public testing::TestWithParam<VectorUpdate> {
 INSTANTIATE_TEST_SUITE_P(
     , RowUpdateTest,
 #if defined(__x86_64__)
-    testing::Values(VectorUpdate{"Avx512",
-                                 RowUpdateChoice::kAvx512,
-                                 {UpdateRowAvx512, UpdateRowAvx512Exact,
-                                  row_update_sampling::UpdateRowAvx512InPairs},
-                                 UpdateRowPairAvx512},
-                    VectorUpdate{
-                        "Avx2", RowUpdateChoice::kAvx2, {UpdateRowAvx2}}),
+    testing::Values(
+        VectorUpdate{
+            "Avx512",
+            RowUpdateChoice::kAvx512,
+            {UpdateRowAvx512, UpdateRowAvx512Exact,
+             row_update_sampling::UpdateRowInPairs<UpdateRowPairAvx512>},
+            UpdateRowPairAvx512},
+        VectorUpdate{"Avx2",
+                     RowUpdateChoice::kAvx2,
+                     {UpdateRowAvx2,
+                      row_update_sampling::UpdateRowInPairs<UpdateRowPairAvx2>},
+                     UpdateRowPairAvx2}),
 #elif defined(__aarch64__)
     testing::Values(VectorUpdate{
         "Neon", RowUpdateChoice::kNeon, {UpdateRowNeon}}),
