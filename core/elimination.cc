@@ -105,8 +105,9 @@ int32_t EliminatePanel(const WorkingMatrix& matrix, int32_t first, int32_t end,
     const int32_t count = end - k - 1;
     const PivotStep step(pivot_row[k], pivot_row + k + 1, count);
     for (int32_t r = 0; r < row_count; ++r) {
-      // An interrupt is raised between rows, here and in the later pass:
-      // a large system still answers within a row's work.
+      // An interrupt is raised between rows, here and in the later pass
+      // (between pairs of rows there): a large system still answers within
+      // two rows' work.
       CheckPendingSignal();
       if (r == k) continue;
       double* const row = rows[r];
