@@ -124,7 +124,8 @@ void BM_EliminateFractionOfPeak(benchmark::State& state) {
   const size_t row_bytes = sizeof(double) * static_cast<size_t>(cols);
   TMatrix matrix(n, cols), x87_matrix(n, cols);
   const int32_t block_steps = EliminationBlockSteps(n, cols);
-  const RowUpdate update = RowUpdateFor(kChoice);
+  const RowUpdates updates = RowUpdatesFor(kChoice);
+  const RowUpdate update = updates.one;
   auto load = [&](TMatrix& target) {
     for (int i = 0; i < n; ++i)
       std::memcpy(target.FData[i], &source[static_cast<size_t>(i) * cols],
@@ -153,7 +154,7 @@ void BM_EliminateFractionOfPeak(benchmark::State& state) {
     kernel_fractions.push_back(kernel_ops / kernel_rows.Run(update) / peak);
     load(matrix);
     const double start = bench::ThreadSeconds();
-    benchmark::DoNotOptimize(EliminateWith(matrix, update, block_steps));
+    benchmark::DoNotOptimize(EliminateWith(matrix, updates, block_steps));
     const double elapsed = bench::ThreadSeconds() - start;
     state.SetIterationTime(elapsed);
     times.push_back(elapsed);
@@ -240,7 +241,7 @@ void BM_EliminateSpread(benchmark::State& state) {
                     &source[static_cast<size_t>(i) * cols], row_bytes);
       const double start = bench::ThreadSeconds();
       benchmark::DoNotOptimize(
-          EliminateWith(*side.matrix, RowUpdateFor(side.choice), block_steps));
+          EliminateWith(*side.matrix, RowUpdatesFor(side.choice), block_steps));
       side.times.push_back(bench::ThreadSeconds() - start);
     }
     state.SetIterationTime(sides[0].times.back());

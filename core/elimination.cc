@@ -27,7 +27,7 @@ int32_t EliminationBlockSteps(int32_t rows, int32_t cols) {
 }
 
 bool Eliminate(TMatrix& matrix) {
-  return EliminateWith(matrix, FastestRowUpdate(),
+  return EliminateWith(matrix, FastestRowUpdates(),
                        EliminationBlockSteps(matrix.FRows, matrix.FCols));
 }
 
@@ -105,8 +105,9 @@ int32_t EliminatePanel(const WorkingMatrix& matrix, int32_t first, int32_t end,
     const int32_t count = end - k - 1;
     const PivotStep step(pivot_row[k], pivot_row + k + 1, count);
     for (int32_t r = 0; r < row_count; ++r) {
-      // An interrupt is raised between rows, here and in the later pass:
-      // a large system still answers within a row's work.
+      // An interrupt is raised between rows, here and in the later pass
+      // (between pairs of rows there): a large system still answers within
+      // two rows' work.
       CheckPendingSignal();
       if (r == k) continue;
       double* const row = rows[r];
@@ -124,9 +125,13 @@ int32_t EliminatePanel(const WorkingMatrix& matrix, int32_t first, int32_t end,
 // Steps first .. done - 1 on the columns from `right` on, every row taking
 // all of them in one visit. The pivot rows go first, in step order: each
 // one's part, as it stands when its own step comes, is kept for the other
-// rows, since later steps of the block change it.
+// rows, since later steps of the block change it. The other rows go two at
+// a time where the update has that form: each row still takes the block's
+// steps in order, and no row reads another.
 void UpdateRightPart(const WorkingMatrix& matrix, int32_t first, int32_t done,
-                     int32_t right, RowUpdate update_row, BlockRecord& record) {
+                     int32_t right, const RowUpdates& updates,
+                     BlockRecord& record) {
+  const RowUpdate update_row = updates.one;
   const int32_t width = matrix.col_count - right;
   if (width <= 0) return;
   double* const* rows = matrix.table.rows();
@@ -143,36 +148,67 @@ void UpdateRightPart(const WorkingMatrix& matrix, int32_t first, int32_t done,
     }
   }
   // With many steps to a visit, a row in memory is fetched a slice per step
-  // while the row before it is being updated, so that no visit starts by
-  // waiting for its row. With few, the slices come too close together.
+  // while the visit before it is being updated, so that no visit starts by
+  // waiting for its rows. With few, the slices come too close together.
   constexpr int32_t kFewestStepsToFetchAhead = 16;
   const int32_t steps = done - first;
   const int32_t lines = (width + 7) / 8;
-  auto update_through_block = [&](int32_t r, int32_t next) {
+  const bool fetch_ahead = steps >= kFewestStepsToFetchAhead;
+  auto fetch_slice = [&](int32_t r, int32_t i) {
+    if (!fetch_ahead || r >= matrix.row_count) return;
+    const double* const ahead = rows[r] + right;
+    for (int32_t l = lines * i / steps; l < lines * (i + 1) / steps; ++l)
+      __builtin_prefetch(ahead + 8 * l, 1, 3);
+  };
+  // The rows other than the block's pivot rows, in order.
+  auto other_row = [&](int32_t index) {
+    return index < first ? index : index - first + done;
+  };
+  const int32_t others = matrix.row_count - (done - first);
+  auto update_through_block = [&](int32_t index) {
     CheckPendingSignal();
+    const int32_t r = other_row(index);
+    const int32_t next = other_row(index + 1);
     double* const row = rows[r] + right;
-    const double* const ahead =
-        steps >= kFewestStepsToFetchAhead && next < matrix.row_count
-            ? rows[next] + right
-            : nullptr;
     for (int32_t i = 0; i < steps; ++i) {
-      if (ahead != nullptr)
-        for (int32_t l = lines * i / steps; l < lines * (i + 1) / steps; ++l)
-          __builtin_prefetch(ahead + 8 * l, 1, 3);
+      fetch_slice(next, i);
       const double factor = record.factor(r, i);
       if (factor != 0.0)
         update_row(row, record.part(i), width, factor, record.step(i));
     }
   };
-  for (int32_t r = 0; r < first; ++r)
-    update_through_block(r, r + 1 == first ? done : r + 1);
-  for (int32_t r = done; r < matrix.row_count; ++r)
-    update_through_block(r, r + 1);
+  auto update_pair_through_block = [&](int32_t index) {
+    CheckPendingSignal();
+    const int32_t r0 = other_row(index), r1 = other_row(index + 1);
+    const int32_t next0 = other_row(index + 2), next1 = other_row(index + 3);
+    double* const row0 = rows[r0] + right;
+    double* const row1 = rows[r1] + right;
+    for (int32_t i = 0; i < steps; ++i) {
+      fetch_slice(next0, i);
+      fetch_slice(next1, i);
+      const double factor0 = record.factor(r0, i);
+      const double factor1 = record.factor(r1, i);
+      if (factor0 != 0.0 && factor1 != 0.0) {
+        updates.two(row0, row1, record.part(i), width, factor0, factor1,
+                    record.step(i));
+        continue;
+      }
+      if (factor0 != 0.0)
+        update_row(row0, record.part(i), width, factor0, record.step(i));
+      if (factor1 != 0.0)
+        update_row(row1, record.part(i), width, factor1, record.step(i));
+    }
+  };
+  int32_t index = 0;
+  if (updates.two != nullptr)
+    for (; index + 1 < others; index += 2) update_pair_through_block(index);
+  for (; index < others; ++index) update_through_block(index);
 }
 
 }  // namespace
 
-bool EliminateWith(TMatrix& target, RowUpdate update_row, int32_t block_steps) {
+bool EliminateWith(TMatrix& target, const RowUpdates& updates,
+                   int32_t block_steps) {
   const int32_t row_count = target.FRows;
   const WorkingMatrix matrix{target.FData, row_count, target.FCols};
   const int32_t steps = std::clamp(block_steps, 1, row_count);
@@ -182,11 +218,12 @@ bool EliminateWith(TMatrix& target, RowUpdate update_row, int32_t block_steps) {
 
   for (int32_t first = 0; first < row_count; first += steps) {
     const int32_t end = std::min(first + steps, row_count);
-    const int32_t done = EliminatePanel(matrix, first, end, update_row, record);
+    const int32_t done =
+        EliminatePanel(matrix, first, end, updates.one, record);
     // A step that finds no pivot ends the elimination only once the steps
     // before it are complete, so that an overflow they store is reported
     // as it would be one step at a time.
-    UpdateRightPart(matrix, first, done, end, update_row, record);
+    UpdateRightPart(matrix, first, done, end, updates, record);
     // A store beyond the double range is an overflow. The flag is tested
     // once per block rather than at every store: the block's updates read
     // nothing but the matrix, and the working matrix is discarded with the

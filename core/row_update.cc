@@ -134,15 +134,32 @@ void UpdateRowByLength(double* row, const double* pivot_row, int32_t count,
                                               step);
 }
 
+// The same for two rows at a time.
+template <RowPairUpdate vector, int32_t kShortest>
+void UpdateRowPairByLength(double* row0, double* row1, const double* pivot_row,
+                           int32_t count, double factor0, double factor1,
+                           const PivotStep& step) {
+  if (count >= kShortest) {
+    vector(row0, row1, pivot_row, count, factor0, factor1, step);
+    return;
+  }
+  UpdateRowX87(row0, pivot_row, count, factor0, step);
+  UpdateRowX87(row1, pivot_row, count, factor1, step);
+}
+
 }  // namespace
 
-RowUpdate RowUpdateFor(RowUpdateChoice choice) {
+RowUpdates RowUpdatesFor(RowUpdateChoice choice) {
   switch (choice) {
 #if defined(__x86_64__)
+    // Two rows at a time where they can: a call's fixed cost is that of
+    // about a hundred elements for the AVX-512 update.
     case RowUpdateChoice::kAvx512:
-      return UpdateRowByLength<UpdateRowAvx512, 32>;
+      return {UpdateRowByLength<UpdateRowAvx512, 32>,
+              UpdateRowPairByLength<UpdateRowPairAvx512, 32>};
     case RowUpdateChoice::kAvx2:
-      return UpdateRowByLength<UpdateRowAvx2, 16>;
+      return {UpdateRowByLength<UpdateRowAvx2, 16>,
+              UpdateRowPairByLength<UpdateRowPairAvx2, 16>};
 #elif defined(__aarch64__)
     // At every length: a lane the vector update settles costs a small
     // fraction of the extended format in software.
@@ -171,7 +188,7 @@ RowUpdateChoice ChosenRowUpdate() {
 #endif
 }
 
-RowUpdate FastestRowUpdate() {
-  static const RowUpdate chosen = RowUpdateFor(ChosenRowUpdate());
+RowUpdates FastestRowUpdates() {
+  static const RowUpdates chosen = RowUpdatesFor(ChosenRowUpdate());
   return chosen;
 }

@@ -55,6 +55,25 @@ struct PivotStep {
 using RowUpdate = void (*)(double* row, const double* pivot_row, int32_t count,
                            double factor, const PivotStep& step);
 
+// Updates two rows by the same pivot step, row0 with factor0 and row1 with
+// factor1, each to the bits a RowUpdate gives it. Neither row overlaps the
+// other or the pivot row.
+using RowPairUpdate = void (*)(double* row0, double* row1,
+                               const double* pivot_row, int32_t count,
+                               double factor0, double factor1,
+                               const PivotStep& step);
+
+// A row update, and where it has one its form for two rows at a time, which
+// loads each pivot-row element once for both and shares the fixed cost of
+// a call; null where rows are taken one at a time.
+struct RowUpdates {
+  // Implicit, so that a single update stands for itself.
+  RowUpdates(RowUpdate one_row, RowPairUpdate two_rows = nullptr)
+      : one(one_row), two(two_rows) {}
+  RowUpdate one;
+  RowPairUpdate two;
+};
+
 // The update of one element, in the extended format.
 inline double UpdatedElement(double element, Extended factor,
                              double pivot_element, Extended pivot) {
@@ -73,12 +92,24 @@ void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
 // where Avx512Usable() holds.
 void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
                      double factor, const PivotStep& step);
+// UpdateRowAvx512 on two rows at a time, where both take the approximation
+// with every b safe; other rows one at a time. Callable only where
+// Avx512Usable() holds.
+void UpdateRowPairAvx512(double* row0, double* row1, const double* pivot_row,
+                         int32_t count, double factor0, double factor1,
+                         const PivotStep& step);
 
 // Four elements at a time with AVX2 and FMA double arithmetic, the
 // elements its certified approximation does not settle by UpdatedElement.
 // Callable only where Avx2FmaUsable() holds.
 void UpdateRowAvx2(double* row, const double* pivot_row, int32_t count,
                    double factor, const PivotStep& step);
+// UpdateRowAvx2 on two rows at a time, where both take the approximation
+// with every b safe; other rows one at a time. Callable only where
+// Avx2FmaUsable() holds.
+void UpdateRowPairAvx2(double* row0, double* row1, const double* pivot_row,
+                       int32_t count, double factor0, double factor1,
+                       const PivotStep& step);
 
 // True when the processor has AVX-512F and AVX-512DQ and the operating
 // system saves the opmask and 512-bit register state.
@@ -100,6 +131,6 @@ void UpdateRowNeon(double* row, const double* pivot_row, int32_t count,
 // (on x86-64 AVX-512, then AVX2; on aarch64 NEON) that the machine can run,
 // else x87, for rows long enough to gain from it; the x87 loop for shorter
 // rows. Chosen once.
-RowUpdate FastestRowUpdate();
+RowUpdates FastestRowUpdates();
 
 #endif  // CALC_MATRIX_CORE_ROW_UPDATE_H_

@@ -41,7 +41,7 @@ bool Usable(RowUpdateChoice choice);
 // The update `choice` names for rows long enough to gain from it,
 // UpdateRowX87 for shorter ones and for kX87: the same bits either way.
 // Callable only where Usable(choice) holds; kAuto is not a choice here.
-RowUpdate RowUpdateFor(RowUpdateChoice choice);
+RowUpdates RowUpdatesFor(RowUpdateChoice choice);
 
 // The target processor's vector updates, fastest first; empty where it has
 // none.

@@ -61,6 +61,17 @@ struct Outcome {
   std::string first_mismatch;
 };
 
+// A form for two rows at a time as a one-row update: the row goes with a
+// copy of itself, updated by the same factor, so that the pair form meets
+// every case a one-row update does.
+template <RowPairUpdate kPair>
+void UpdateRowInPairs(double* row, const double* pivot_row, int32_t count,
+                      double factor, const PivotStep& step) {
+  thread_local std::vector<double> partner;
+  partner.assign(row, row + count);
+  kPair(row, partner.data(), pivot_row, count, factor, factor, step);
+}
+
 // Updates rows of 1 to 64 elements, at every alignment, by each of
 // `updates` in turn, until `elements` elements are done, and compares each
 // with the x87 expression.

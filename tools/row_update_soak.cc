@@ -32,8 +32,12 @@ int main(int argc, char** argv) {
     {RowUpdateChoice::kAvx512,
      "avx512",
      "AVX-512",
-     {UpdateRowAvx512, UpdateRowAvx512Exact}},
-    {RowUpdateChoice::kAvx2, "avx2", "AVX2", {UpdateRowAvx2}},
+     {UpdateRowAvx512, UpdateRowAvx512Exact,
+      row_update_sampling::UpdateRowInPairs<UpdateRowPairAvx512>}},
+    {RowUpdateChoice::kAvx2,
+     "avx2",
+     "AVX2",
+     {UpdateRowAvx2, row_update_sampling::UpdateRowInPairs<UpdateRowPairAvx2>}},
 #elif defined(__aarch64__)
     {RowUpdateChoice::kNeon, "neon", "NEON", {UpdateRowNeon}},
 #endif

@@ -72,12 +72,13 @@ TEST(EliminationTest, BlocksOfStepsReportWhatSingleStepsReport) {
       {1, 1, 1, 1e308}, {-1, -1, -1, 1e308}, {0, 0, 0, 5}};
   const Rows no_pivot = {{1, 1, 1, 1}, {-1, -1, -1, 1}, {0, 0, 0, 5}};
   for (const int32_t block_steps : {1, 2, 3, 32}) {
-    for (const RowUpdate update : {UpdateRowX87, FastestRowUpdate()}) {
+    for (const RowUpdates& updates :
+         {RowUpdates(UpdateRowX87), FastestRowUpdates()}) {
       SCOPED_TRACE(testing::Message() << "blocks of " << block_steps);
       auto matrix = MakeMatrix(overflow_then_no_pivot);
-      EXPECT_THROW(EliminateWith(*matrix, update, block_steps), EOverflow);
+      EXPECT_THROW(EliminateWith(*matrix, updates, block_steps), EOverflow);
       matrix = MakeMatrix(no_pivot);
-      EXPECT_FALSE(EliminateWith(*matrix, update, block_steps));
+      EXPECT_FALSE(EliminateWith(*matrix, updates, block_steps));
       ExpectSameRows({{1, 1, 1, 1}, {0, 0, 0, 2}, {0, 0, 0, 5}}, *matrix);
     }
   }

@@ -27,12 +27,14 @@ uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 
 // A vector row update under test: the row updates that must give the x87
 // bits (the AVX-512 one by its certified approximation and by its exact
-// method alone), for the machines that can run them. Their reference is
-// the x87 loop, in the software extended format where the build has it.
+// method alone; each also two rows at a time), and its form for two rows at
+// a time where it has one, for the machines that can run them. Their reference
+// is the x87 loop, in the software extended format where the build has it.
 struct VectorUpdate {
   const char* name;
   RowUpdateChoice choice;
   std::vector<RowUpdate> updates;
+  RowPairUpdate pair = nullptr;
 };
 
 void PrintTo(const VectorUpdate& vector_update, std::ostream* out) {
@@ -46,16 +48,27 @@ class RowUpdateTest : public testing::TestWithParam<VectorUpdate> {
       GTEST_SKIP() << GetParam().name << " not usable here";
   }
   const std::vector<RowUpdate>& updates() const { return GetParam().updates; }
+  // The first update, with its form for two rows at a time.
+  RowUpdates whole_updates() const {
+    return {GetParam().updates[0], GetParam().pair};
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(
     , RowUpdateTest,
 #if defined(__x86_64__)
-    testing::Values(VectorUpdate{"Avx512",
-                                 RowUpdateChoice::kAvx512,
-                                 {UpdateRowAvx512, UpdateRowAvx512Exact}},
-                    VectorUpdate{
-                        "Avx2", RowUpdateChoice::kAvx2, {UpdateRowAvx2}}),
+    testing::Values(
+        VectorUpdate{
+            "Avx512",
+            RowUpdateChoice::kAvx512,
+            {UpdateRowAvx512, UpdateRowAvx512Exact,
+             row_update_sampling::UpdateRowInPairs<UpdateRowPairAvx512>},
+            UpdateRowPairAvx512},
+        VectorUpdate{"Avx2",
+                     RowUpdateChoice::kAvx2,
+                     {UpdateRowAvx2,
+                      row_update_sampling::UpdateRowInPairs<UpdateRowPairAvx2>},
+                     UpdateRowPairAvx2}),
 #elif defined(__aarch64__)
     testing::Values(VectorUpdate{
         "Neon", RowUpdateChoice::kNeon, {UpdateRowNeon}}),
@@ -699,28 +712,99 @@ TEST_P(RowUpdateTest, OneHardElementAmongOrdinaryOnes) {
   EXPECT_EQ(failures, 0);
 }
 
+// Two rows by one step at once: each row the x87 bits and the overflow flag
+// the x87 loop sets, whatever the other row does. Factors of every kind of
+// row meet: rows that share the calls (the approximation with every b
+// safe) and rows that go alone (products beyond the safe range, no
+// approximation, NaN). Rows hold ordinary elements, hard ones, or, in the
+// first stretch of 2048 elements, elements that cancel their quotients,
+// which leave so many lanes that the rest of that row goes to the x87 loop
+// while the other row goes on by itself. Lengths around the x87 cut-off,
+// the blocks and the stretches.
+TEST_P(RowUpdateTest, TwoRowsAtOnceAgreeWithX87) {
+  const RowPairUpdate pair = GetParam().pair;
+  if (pair == nullptr) GTEST_SKIP() << GetParam().name << " has no pair form";
+  const double nan = std::bit_cast<double>(uint64_t{0x7FF8000000012345});
+  const double pivot = -1.5;
+  const double factors[] = {0.75, -3.5, 0x1.8p1010, 0x1p-950, nan};
+  enum class Kind { kOrdinary, kHard, kCancelling };
+  Operands draw(41);
+  int failures = 0;
+  for (int32_t count : {1, 31, 32, 33, 100, 2048, 2049, 5000}) {
+    for (bool zero_b : {false, true}) {
+      std::vector<double> pivot_row(count);
+      for (double& b : pivot_row) b = draw.Typical();
+      if (zero_b) pivot_row[count / 2] = 0.0;
+      const PivotStep step(pivot, pivot_row.data(), count);
+      auto make_row = [&](Kind kind, double factor) {
+        std::vector<double> row(count + 1);
+        for (int32_t j = 0; j < count; ++j) {
+          row[j] = draw.Typical();
+          if (kind == Kind::kCancelling && j < 2048)
+            row[j] = ToDouble(Quotient(factor, pivot_row[j], pivot));
+          if (kind == Kind::kHard && j % 37 == 5)
+            row[j] = j % 3 == 0 ? nan : j % 3 == 1 ? -DBL_MAX : 0x1p-1070;
+          if (kind == Kind::kHard && j % 37 == 11) row[j] = DBL_MAX;
+        }
+        row[count] = -1.0;  // past the row
+        return row;
+      };
+      for (double factor0 : factors)
+        for (double factor1 : factors)
+          for (Kind kind0 : {Kind::kOrdinary, Kind::kHard, Kind::kCancelling})
+            for (Kind kind1 : {Kind::kOrdinary, Kind::kCancelling}) {
+              std::vector<double> row0 = make_row(kind0, factor0);
+              std::vector<double> row1 = make_row(kind1, factor1);
+              std::vector<double> expected0(row0), expected1(row1);
+              ClearExtendedFlags();
+              UpdateRowX87(expected0.data(), pivot_row.data(), count, factor0,
+                           step);
+              UpdateRowX87(expected1.data(), pivot_row.data(), count, factor1,
+                           step);
+              const bool expected_overflow = ExtendedOverflowFlagSet();
+              ClearExtendedFlags();
+              pair(row0.data(), row1.data(), pivot_row.data(), count, factor0,
+                   factor1, step);
+              const bool overflow = ExtendedOverflowFlagSet();
+              bool same = overflow == expected_overflow;
+              for (int32_t j = 0; j <= count; ++j)
+                same = same && Bits(row0[j]) == Bits(expected0[j]) &&
+                       Bits(row1[j]) == Bits(expected1[j]);
+              if (!same && ++failures <= 5)
+                ADD_FAILURE() << std::hexfloat << "count " << count
+                              << (zero_b ? ", a zero b" : "") << ", factors "
+                              << factor0 << " and " << factor1 << ", kinds "
+                              << static_cast<int>(kind0) << " and "
+                              << static_cast<int>(kind1);
+            }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 using Rows = std::vector<std::vector<double>>;
 
 // Whole eliminations of a copy of `rows`: the x87 update one step at a time
-// against the vector update one step at a time and in blocks of steps, and
-// the x87 update in blocks. The same outcome and the same overflow every
-// time; equal bits in every element where the elimination ran to its end
-// (an overflow leaves the matrix as far as its schedule got).
-void ExpectSameElimination(RowUpdate vector_update, const Rows& rows) {
+// against the vector update one step at a time and in blocks of steps, one
+// row at a time and two where it can, and the x87 update in blocks. The
+// same outcome and the same overflow every time; equal bits in every
+// element where the elimination ran to its end (an overflow leaves the
+// matrix as far as its schedule got).
+void ExpectSameElimination(const RowUpdates& vector_updates, const Rows& rows) {
   const int32_t n = static_cast<int32_t>(rows.size());
   const int32_t cols = static_cast<int32_t>(rows[0].size());
   struct Outcome {
     std::unique_ptr<TMatrix> matrix;
     bool solved = false, overflow = false;
   };
-  auto eliminate = [&](RowUpdate update, int32_t block_steps) {
+  auto eliminate = [&](const RowUpdates& updates, int32_t block_steps) {
     Outcome outcome;
     outcome.matrix = std::make_unique<TMatrix>(n, cols);
     for (int32_t i = 0; i < n; ++i)
       for (int32_t j = 0; j < cols; ++j)
         outcome.matrix->FData[i][j] = rows[i][j];
     try {
-      outcome.solved = EliminateWith(*outcome.matrix, update, block_steps);
+      outcome.solved = EliminateWith(*outcome.matrix, updates, block_steps);
     } catch (const EOverflow&) {
       SetFpuMode();
       outcome.overflow = true;
@@ -728,19 +812,28 @@ void ExpectSameElimination(RowUpdate vector_update, const Rows& rows) {
     return outcome;
   };
   const Outcome x87 = eliminate(UpdateRowX87, 1);
-  const struct {
+  const RowUpdate vector_update = vector_updates.one;
+  struct Schedule {
     const char* name;
-    RowUpdate update;
+    RowUpdates updates;
     int32_t block_steps;
-  } schedules[] = {
+  };
+  std::vector<Schedule> schedules = {
       {"vector, one step at a time", vector_update, 1},
       {"vector, blocks of 3 steps", vector_update, 3},
       {"vector, blocks of 32 steps", vector_update, 32},
       {"x87, blocks of 5 steps", UpdateRowX87, 5},
   };
-  for (const auto& schedule : schedules) {
+  if (vector_updates.two != nullptr) {
+    schedules.push_back(
+        {"vector pairs, one step at a time", vector_updates, 1});
+    schedules.push_back({"vector pairs, blocks of 3 steps", vector_updates, 3});
+    schedules.push_back(
+        {"vector pairs, blocks of 16 steps", vector_updates, 16});
+  }
+  for (const Schedule& schedule : schedules) {
     SCOPED_TRACE(schedule.name);
-    const Outcome other = eliminate(schedule.update, schedule.block_steps);
+    const Outcome other = eliminate(schedule.updates, schedule.block_steps);
     ASSERT_EQ(x87.overflow, other.overflow);
     ASSERT_EQ(x87.solved, other.solved);
     if (x87.overflow) continue;
@@ -804,25 +897,26 @@ TEST_P(RowUpdateTest, WholeEliminationsAgreeWithX87) {
     Operands draw(100 + n);
     {
       SCOPED_TRACE("random");
-      ExpectSameElimination(
-          updates()[0], Generate(n, [&](int, int) { return draw.Typical(); }));
+      ExpectSameElimination(whole_updates(), Generate(n, [&](int, int) {
+                              return draw.Typical();
+                            }));
     }
     {
       SCOPED_TRACE("Hilbert");
-      ExpectSameElimination(updates()[0], Generate(n, [](int i, int j) {
+      ExpectSameElimination(whole_updates(), Generate(n, [](int i, int j) {
                               return 1.0 / (i + j + 1);
                             }));
     }
     {
       SCOPED_TRACE("wide exponents");
-      ExpectSameElimination(updates()[0], Generate(n, [&](int, int) {
+      ExpectSameElimination(whole_updates(), Generate(n, [&](int, int) {
                               return draw.Sign(std::ldexp(
                                   draw.Significand(), draw.Between(-300, 300)));
                             }));
     }
     {
       SCOPED_TRACE("small integers");
-      ExpectSameElimination(updates()[0], Generate(n, [&](int, int) {
+      ExpectSameElimination(whole_updates(), Generate(n, [&](int, int) {
                               return double(draw.Between(-9, 9));
                             }));
     }
@@ -832,12 +926,12 @@ TEST_P(RowUpdateTest, WholeEliminationsAgreeWithX87) {
       Rows rows = Generate(n, [&](int, int) { return draw.Typical(); });
       for (int i = 0; i + 1 < n; i += 2)
         for (int j = 0; j < n; ++j) rows[i + 1][j] = 3 * rows[i][j];
-      ExpectSameElimination(updates()[0], rows);
+      ExpectSameElimination(whole_updates(), rows);
     }
     {
       SCOPED_TRACE("extreme range");
       ExpectSameElimination(
-          updates()[0], Generate(n, [&](int, int) {
+          whole_updates(), Generate(n, [&](int, int) {
             const int choice = draw.Between(0, 3);
             const int exponent = choice == 0   ? draw.Between(-1074, -1000)
                                  : choice == 1 ? draw.Between(1000, 1023)
@@ -858,7 +952,7 @@ TEST_P(RowUpdateTest, LargeEliminationAgreesWithX87) {
     SCOPED_TRACE(testing::Message() << "n = " << n);
     Operands draw(n);
     ExpectSameElimination(
-        updates()[0], Generate(n, [&](int, int) {
+        whole_updates(), Generate(n, [&](int, int) {
           return std::ldexp(static_cast<double>(draw.Next() >> 11), -52) - 1;
         }));
   }

@@ -90,11 +90,12 @@ std::vector<double> RandomValues(equation_file::Random& random, size_t count) {
 }
 
 // Rows of every length around the one where each vector update takes over
-// from the x87 unit: the same bits as the x87 loop.
+// from the x87 unit, one at a time and two at a time: the same bits as the
+// x87 loop.
 TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
   for (RowUpdateChoice choice : VectorRowUpdates()) {
     if (!Usable(choice)) continue;
-    const RowUpdate update = RowUpdateFor(choice);
+    const RowUpdates updates = RowUpdatesFor(choice);
     equation_file::Random random(7);
     for (int32_t count = 1; count <= 80; ++count) {
       const std::vector<double> pivot_row = RandomValues(random, count);
@@ -103,10 +104,20 @@ TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
         const PivotStep step(pivot, pivot_row.data(), count);
         std::vector<double> expected = start, row = start;
         UpdateRowX87(expected.data(), pivot_row.data(), count, -0.3, step);
-        update(row.data(), pivot_row.data(), count, -0.3, step);
+        updates.one(row.data(), pivot_row.data(), count, -0.3, step);
         ASSERT_EQ(std::memcmp(expected.data(), row.data(), count * 8), 0)
             << "choice " << static_cast<int>(choice) << ", count " << count
             << ", pivot " << pivot;
+        if (updates.two == nullptr) continue;
+        std::vector<double> row0 = start, row1 = start;
+        updates.two(row0.data(), row1.data(), pivot_row.data(), count, -0.3,
+                    -0.3, step);
+        ASSERT_EQ(std::memcmp(expected.data(), row0.data(), count * 8), 0)
+            << "two rows, choice " << static_cast<int>(choice) << ", count "
+            << count << ", pivot " << pivot;
+        ASSERT_EQ(std::memcmp(expected.data(), row1.data(), count * 8), 0)
+            << "two rows, choice " << static_cast<int>(choice) << ", count "
+            << count << ", pivot " << pivot;
       }
     }
   }
