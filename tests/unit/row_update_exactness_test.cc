@@ -943,12 +943,18 @@ TEST_P(RowUpdateTest, WholeEliminationsAgreeWithX87) {
 }
 
 // Large enough that every row spans many blocks; random entries, as the
-// benchmark uses. Under an emulator the larger one, whose reference alone
-// is 3 * 10^8 element updates in the software extended format there, would
-// take a quarter of an hour.
+// benchmark uses. The larger one's two x87 eliminations are about 10^9
+// element updates in the extended format: where that is software, they
+// take a minute here and a quarter of an hour under an emulator, and the
+// smaller one, whose schedules take the same paths, stands for it.
 TEST_P(RowUpdateTest, LargeEliminationAgreesWithX87) {
+#if defined(CALC_MATRIX_EXTENDED_SOFT)
+  constexpr bool kSoftExtended = true;
+#else
+  constexpr bool kSoftExtended = false;
+#endif
   for (int n : {400, 1000}) {
-    if (kUnderEmulator && n > 400) continue;
+    if ((kUnderEmulator || kSoftExtended) && n > 400) continue;
     SCOPED_TRACE(testing::Message() << "n = " << n);
     Operands draw(n);
     ExpectSameElimination(
