@@ -128,7 +128,7 @@ CALC_MATRIX_AVX2 inline __m256d Approximation(__m256d a, __m256d b,
 // Redoes the lanes of the block at row[0 .. 3] that `settled` leaves, from
 // the elements as they were, in `a`; returns how many there were. Inlined:
 // a call inside the loop would cost the loop the registers it keeps.
-CALC_MATRIX_AVX2 inline __attribute__((always_inline)) int RedoBlock(
+CALC_MATRIX_AVX2 inline __attribute__((always_inline)) int RedoLeftLanes(
     double* row, const double* pivot_row, __m256d a, int settled,
     Extended factor, Extended pivot) {
   alignas(32) double elements[4];
@@ -142,17 +142,17 @@ CALC_MATRIX_AVX2 inline __attribute__((always_inline)) int RedoBlock(
 }
 
 // Whether a row that has left `lanes_left` lanes in its first `done`
-// elements is better left to the x87 loop from there on: more than a
-// quarter of them, and more than eight. There each element costs one x87
+// elements is better left to the x87 loop from there on: more lanes than a
+// quarter of those elements plus eight. There each element costs one x87
 // update, where here a lane left costs its share of the vector and a redo
 // besides.
-bool LeftTooMany(int32_t lanes_left, int32_t done) {
+bool TooManyLeftSoFar(int32_t lanes_left, int32_t done) {
   return 4 * lanes_left > done + 32;
 }
 
 // Updates the row four elements at a time; the lanes a block leaves, and
 // the last count % 4 elements, take the x87 expression, and once
-// LeftTooMany holds, the rest of the row too. Inlined into its callers: a
+// TooManyLeftSoFar holds, the rest of the row too. Inlined into its callers: a
 // call of its own costs short rows a few percent.
 template <bool kEveryBSafe>
 CALC_MATRIX_AVX2 inline __attribute__((always_inline)) void UpdateBlocks(
@@ -172,9 +172,9 @@ CALC_MATRIX_AVX2 inline __attribute__((always_inline)) void UpdateBlocks(
     _mm256_storeu_pd(row + j,
                      Approximation<kEveryBSafe>(a, b, constants, settled));
     if (settled != 0xF) [[unlikely]] {
-      lanes_left += RedoBlock(row + j, pivot_row + j, a, settled,
-                              extended_factor, extended_pivot);
-      if (LeftTooMany(lanes_left, j + 4)) {
+      lanes_left += RedoLeftLanes(row + j, pivot_row + j, a, settled,
+                                  extended_factor, extended_pivot);
+      if (TooManyLeftSoFar(lanes_left, j + 4)) {
         j += 4;
         break;
       }
@@ -186,7 +186,7 @@ CALC_MATRIX_AVX2 inline __attribute__((always_inline)) void UpdateBlocks(
 }
 
 // Updates two rows by the same step as UpdateBlocks<true> does one, each
-// block of the pivot row loaded once for both. Once LeftTooMany holds for
+// block of the pivot row loaded once for both. Once TooManyLeftSoFar holds for
 // either row, each goes on alone.
 CALC_MATRIX_AVX2 void UpdatePairBlocks(double* row0, double* row1,
                                        const double* pivot_row, int32_t count,
@@ -212,12 +212,13 @@ CALC_MATRIX_AVX2 void UpdatePairBlocks(double* row0, double* row1,
                      Approximation<true>(a1, b, constants1, settled1));
     if ((settled0 & settled1) != 0xF) [[unlikely]] {
       if (settled0 != 0xF)
-        lanes_left0 += RedoBlock(row0 + j, pivot_row + j, a0, settled0,
-                                 extended_factor0, extended_pivot);
+        lanes_left0 += RedoLeftLanes(row0 + j, pivot_row + j, a0, settled0,
+                                     extended_factor0, extended_pivot);
       if (settled1 != 0xF)
-        lanes_left1 += RedoBlock(row1 + j, pivot_row + j, a1, settled1,
-                                 extended_factor1, extended_pivot);
-      if (LeftTooMany(lanes_left0, j + 4) || LeftTooMany(lanes_left1, j + 4)) {
+        lanes_left1 += RedoLeftLanes(row1 + j, pivot_row + j, a1, settled1,
+                                     extended_factor1, extended_pivot);
+      if (TooManyLeftSoFar(lanes_left0, j + 4) ||
+          TooManyLeftSoFar(lanes_left1, j + 4)) {
         j += 4;
         UpdateBlocks<true>(row0 + j, pivot_row + j, count - j, factor0, step,
                            constants0);
@@ -276,11 +277,7 @@ CALC_MATRIX_AVX2 void UpdateRowPairAvx2(double* row0, double* row1,
                                         double factor0, double factor1,
                                         const PivotStep& step) {
   const VectorRow vector_row0(factor0, step), vector_row1(factor1, step);
-  auto pairable = [](const VectorRow& vector_row) {
-    return vector_row.vector && vector_row.approximate &&
-           vector_row.every_b_safe;
-  };
-  if (pairable(vector_row0) && pairable(vector_row1)) {
+  if (vector_row0.Pairable() && vector_row1.Pairable()) {
     UpdatePairBlocks(row0, row1, pivot_row, count, factor0, factor1, step,
                      ConstantsOf(vector_row0), ConstantsOf(vector_row1));
     return;

@@ -318,7 +318,7 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
 }
 
 // The result rounded from an approximation of a - f b / p, and in
-// `certified` the lanes of `candidates` (lanes with a safe b) for which that
+// `settled` the lanes of `candidates` (lanes with a safe b) for which that
 // is proven to be the x87 result.
 //
 // With -(gh + gl) the row's -f / p to 2^-100, -(qh + ql) = b (-gh) + b (-gl)
@@ -352,7 +352,7 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
 CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
                                                 const RowConstants& row,
                                                 __mmask8 candidates,
-                                                __mmask8& certified) {
+                                                __mmask8& settled) {
   const __m512d minus_qh = Mul(b, row.minus_ratio_high);
   const __m512d minus_qe =
       _mm512_fmsub_round_pd(b, row.minus_ratio_high, minus_qh, kNearest);
@@ -369,16 +369,16 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
       Sub(_mm512_range_pd(a, minus_qh, kLesserMagnitude), Sub(s, greater));
   const __m512d y_low = Add(t, minus_ql);
   // The window's half-width is W |greater|; a negative greater only
-  // exchanges the two ends.
+  // exchanges the two ends, below and above.
   const __m512d window = _mm512_set1_pd(0x1.04p-62);
-  const __m512d one_end =
+  const __m512d below =
       Add(s, _mm512_fnmadd_round_pd(greater, window, y_low, kNearest));
-  const __m512d other_end =
+  const __m512d above =
       Add(s, _mm512_fmadd_round_pd(greater, window, y_low, kNearest));
-  certified = _mm512_mask_cmp_pd_mask(candidates, Sub(one_end, other_end),
-                                      _mm512_setzero_pd(), _CMP_EQ_OQ);
+  settled = _mm512_mask_cmp_pd_mask(candidates, Sub(below, above),
+                                    _mm512_setzero_pd(), _CMP_EQ_OQ);
   // Where the two ends agree, they are the rounding of y itself.
-  return one_end;
+  return below;
 }
 
 // A row is updated in stretches of blocks. The main loop stores the lanes
@@ -461,10 +461,10 @@ CALC_MATRIX_AVX512 inline __attribute__((always_inline)) int32_t RedoLeftLanes(
   return lanes_left;
 }
 
-// Whether a stretch of `length` elements left so many lanes that the rest
-// of its row is better left to the x87 loop.
+// Whether a stretch of `length` elements left so many lanes, more than a
+// quarter of them, that the rest of its row is better left to the x87 loop.
 template <bool kApproximate>
-bool LeftTooMany(int32_t lanes_left, int32_t length) {
+bool TooManyLeftInStretch(int32_t lanes_left, int32_t length) {
   return kApproximate && 4 * lanes_left > length;
 }
 
@@ -518,7 +518,7 @@ CALC_MATRIX_AVX512 void UpdateBlocks(double* row, const double* pivot_row,
     const int32_t blocks = UpdateStretch<4>(start, end, update_block);
     const int32_t lanes_left = RedoLeftLanes<kEveryBSafe, kApproximate>(
         row, pivot_row, start, blocks, settled, scalars);
-    if (LeftTooMany<kApproximate>(lanes_left, end - start)) {
+    if (TooManyLeftInStretch<kApproximate>(lanes_left, end - start)) {
       UpdateRowX87(row + end, pivot_row + end, count - end, factor, step);
       return;
     }
@@ -549,14 +549,14 @@ CALC_MATRIX_AVX512 void UpdatePairBlocks(
                    UpdateBlock<true, true>(row1 + j, b, lanes, constants1));
     };
     const int32_t blocks = UpdateStretch<2>(start, end, update_block);
-    const bool alone0 =
-        LeftTooMany<true>(RedoLeftLanes<true, true>(row0, pivot_row, start,
-                                                    blocks, settled0, scalars0),
-                          end - start);
-    const bool alone1 =
-        LeftTooMany<true>(RedoLeftLanes<true, true>(row1, pivot_row, start,
-                                                    blocks, settled1, scalars1),
-                          end - start);
+    const bool alone0 = TooManyLeftInStretch<true>(
+        RedoLeftLanes<true, true>(row0, pivot_row, start, blocks, settled0,
+                                  scalars0),
+        end - start);
+    const bool alone1 = TooManyLeftInStretch<true>(
+        RedoLeftLanes<true, true>(row1, pivot_row, start, blocks, settled1,
+                                  scalars1),
+        end - start);
     if (alone0 || alone1) {
       auto go_on = [&](double* row, double factor, bool alone,
                        const RowConstants::Scalars& scalars) {
@@ -584,9 +584,9 @@ CALC_MATRIX_AVX512 void UpdateBlocks(bool approximate, double* row,
                                                    factor, step, scalars);
 }
 
-// The scalars of a row's constants.
-RowConstants::Scalars ScalarsOf(double factor, const PivotStep& step,
-                                const VectorRow& vector_row) {
+// The constants of a row the vector update takes, as scalars.
+RowConstants::Scalars ConstantsOf(double factor, const PivotStep& step,
+                                  const VectorRow& vector_row) {
   RowConstants::Scalars scalars;
   scalars.factor = factor;
   scalars.pivot = step.pivot;
@@ -617,19 +617,13 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
     return;
   }
   approximate = approximate && vector_row.approximate;
-  const RowConstants::Scalars scalars = ScalarsOf(factor, step, vector_row);
+  const RowConstants::Scalars scalars = ConstantsOf(factor, step, vector_row);
   if (vector_row.every_b_safe)
     UpdateBlocks<true>(approximate, row, pivot_row, count, factor, step,
                        scalars);
   else
     UpdateBlocks<false>(approximate, row, pivot_row, count, factor, step,
                         scalars);
-}
-
-// Whether a row can share its calls with another: the approximation, and
-// every b safe.
-bool Pairable(const VectorRow& vector_row) {
-  return vector_row.vector && vector_row.approximate && vector_row.every_b_safe;
 }
 
 }  // namespace
@@ -643,10 +637,10 @@ void UpdateRowPairAvx512(double* row0, double* row1, const double* pivot_row,
                          int32_t count, double factor0, double factor1,
                          const PivotStep& step) {
   const VectorRow vector_row0(factor0, step), vector_row1(factor1, step);
-  if (Pairable(vector_row0) && Pairable(vector_row1)) {
+  if (vector_row0.Pairable() && vector_row1.Pairable()) {
     UpdatePairBlocks(row0, row1, pivot_row, count, factor0, factor1, step,
-                     ScalarsOf(factor0, step, vector_row0),
-                     ScalarsOf(factor1, step, vector_row1));
+                     ConstantsOf(factor0, step, vector_row0),
+                     ConstantsOf(factor1, step, vector_row1));
     return;
   }
   UpdateRow(row0, pivot_row, count, factor0, step, vector_row0, true);

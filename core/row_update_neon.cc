@@ -141,6 +141,7 @@ enum class RowKind {
 
 // What one row's update shares among its pairs.
 struct RowConstants {
+  RowKind kind;
   float64x2_t minus_ratio_high, minus_ratio_low;
   // The bits of the least and the greatest safe magnitude of b.
   uint64x2_t b_low, b_high;
@@ -195,8 +196,8 @@ inline bool AllSet(uint64x2_t mask) {
 
 // Redoes by the extended format the lanes of the pair at `row` that
 // `settled` leaves, from the elements as they were, `a`.
-inline void RedoPair(double* row, const double* pivot_row, float64x2_t a,
-                     uint64x2_t settled, Extended factor, Extended pivot) {
+inline void RedoLeftLanes(double* row, const double* pivot_row, float64x2_t a,
+                          uint64x2_t settled, Extended factor, Extended pivot) {
   if (vgetq_lane_u64(settled, 0) == 0)
     row[0] = UpdatedElement(vgetq_lane_f64(a, 0), factor, pivot_row[0], pivot);
   if (vgetq_lane_u64(settled, 1) == 0)
@@ -223,7 +224,7 @@ inline void SettlePair(double* row, const double* pivot_row, float64x2_t result,
                        uint64x2_t settled, Extended factor, Extended pivot) {
   const float64x2_t a = vld1q_f64(row);
   if constexpr (kStore) vst1q_f64(row, result);
-  RedoPair(row, pivot_row, a, settled, factor, pivot);
+  RedoLeftLanes(row, pivot_row, a, settled, factor, pivot);
 }
 
 // Updates the row eight elements at a time, four independent pairs to keep
@@ -288,21 +289,15 @@ double QuotientBound(double factor, const PivotStep& step) {
   return bound > 0x1p-1021 ? bound : 0x1p-1021;
 }
 
-}  // namespace
-
-void UpdateRowNeon(double* row, const double* pivot_row, int32_t count,
-                   double factor, const PivotStep& step) {
-  const VectorRow vector_row(factor, step);
-  if (!vector_row.vector) {
-    UpdateRowX87(row, pivot_row, count, factor, step);
-    return;
-  }
+// The constants of a row the vector update takes, and how it settles its
+// pairs.
+RowConstants ConstantsOf(double factor, const PivotStep& step,
+                         const VectorRow& vector_row) {
   RowConstants constants;
   constants.quotient_bound = vdupq_n_f64(QuotientBound(factor, step));
   if (!vector_row.approximate) {
-    UpdatePairs<RowKind::kNegligibleOnly>(row, pivot_row, count, factor, step,
-                                          constants);
-    return;
+    constants.kind = RowKind::kNegligibleOnly;
+    return constants;
   }
   constants.minus_ratio_high = vdupq_n_f64(vector_row.minus_ratio_high);
   constants.minus_ratio_low = vdupq_n_f64(vector_row.minus_ratio_low);
@@ -313,12 +308,37 @@ void UpdateRowNeon(double* row, const double* pivot_row, int32_t count,
   const double b_high = high < DBL_MAX ? high : DBL_MAX;
   if (!step.has_zero && step.least_magnitude >= b_low &&
       step.greatest_magnitude <= b_high) {
-    UpdatePairs<RowKind::kEveryBSafe>(row, pivot_row, count, factor, step,
-                                      constants);
-    return;
+    constants.kind = RowKind::kEveryBSafe;
+    return constants;
   }
+  constants.kind = RowKind::kTestedB;
   constants.b_low = vdupq_n_u64(std::bit_cast<uint64_t>(b_low));
   constants.b_high = vdupq_n_u64(std::bit_cast<uint64_t>(b_high));
-  UpdatePairs<RowKind::kTestedB>(row, pivot_row, count, factor, step,
-                                 constants);
+  return constants;
+}
+
+}  // namespace
+
+void UpdateRowNeon(double* row, const double* pivot_row, int32_t count,
+                   double factor, const PivotStep& step) {
+  const VectorRow vector_row(factor, step);
+  if (!vector_row.vector) {
+    UpdateRowX87(row, pivot_row, count, factor, step);
+    return;
+  }
+  const RowConstants constants = ConstantsOf(factor, step, vector_row);
+  switch (constants.kind) {
+    case RowKind::kEveryBSafe:
+      UpdatePairs<RowKind::kEveryBSafe>(row, pivot_row, count, factor, step,
+                                        constants);
+      return;
+    case RowKind::kTestedB:
+      UpdatePairs<RowKind::kTestedB>(row, pivot_row, count, factor, step,
+                                     constants);
+      return;
+    case RowKind::kNegligibleOnly:
+      UpdatePairs<RowKind::kNegligibleOnly>(row, pivot_row, count, factor, step,
+                                            constants);
+      return;
+  }
 }

@@ -1,4 +1,4 @@
-// What both vector row updates derive from a row's factor and its pivot
+// What the vector row updates derive from a row's factor and its pivot
 // step before its first element: whether the vector arithmetic may take the
 // row at all, the ratio its certified approximation starts from, and which
 // elements of the pivot row keep the products and quotients in the ranges
@@ -18,16 +18,20 @@ struct VectorRow {
   bool vector = false;
   // Whether the certified approximation applies: |factor| in
   // [2^-900, 2^1000) and |factor / pivot| in [2^-960, 2^960]. Without it
-  // the fields below keep their initial values (no b safe), and the row
-  // is left to the x87 loop.
+  // the fields below keep their initial values (no b safe): the x86-64
+  // updates leave such a row to the x87 loop, the NEON update settles
+  // only its negligible quotients there.
   bool approximate = false;
-  // Whether a row of `count` elements is better left to the x87 loop: no
-  // approximation, or more than one b in 16 that may be unsafe. A vector
-  // update redoes each lane of an unsafe b one at a time, after its
-  // vector; quotients below the normal range cost it microcode too.
+  // Whether a row of `count` elements is better left to the x87 loop by
+  // the x86-64 updates: no approximation, or more than one b in 16 that may
+  // be unsafe. They redo each lane of an unsafe b one at a time, after its
+  // vector; quotients below the normal range cost microcode too.
   bool LeftToX87(int32_t count) const {
     return !approximate || unsafe_b > count / 16;
   }
+  // Whether the row can share its calls with another in a two-row update:
+  // the approximation, and every b safe.
+  bool Pairable() const { return vector && approximate && every_b_safe; }
   // -(high + low) = -factor / pivot to about 2^-100: high = RN(f r) is
   // f / p to 2^-51, low = RN(RN(f - high p) r) the rest (for |f| >= 2^-900
   // the remainder has no underflow, and low stays normal).
