@@ -1,6 +1,8 @@
 # The quotient of ExactBlock (core/row_update_avx512.cc): q1, the quotient's
 # high part, lies within one ulp of ph / p, so that e2 = ph - q1 p is exact
-# by FMA (a cited lemma); and the low part `low` lies so close to
+# by FMA (a cited lemma), and within 2^-52 of it relative (the hypothesis
+# e_q1 of vector_row_safe_b_large_pivot.g and
+# vector_row_safe_b_small_pivot.g); and the low part `low` lies so close to
 # L = (e2 + pl') / p that rounding it to the 64-bit grid gives RN64(P / p)
 # unless it lies within kNearThreshold of the grid point's distance to a
 # midpoint, where ExactBlock decides the side exactly.
@@ -29,7 +31,7 @@ low = rnd(rnd(e2 + pl) * r);
 
 { p in [1, 2] /\ ph / p in [0x1.fffffffffffffp-1, 0x1.fffffffffffffp0] /\
   |e_pl| <= 1b-52
-  -> |q1 - ph / p| <= 0x1.0000000000004p-53 /\
+  -> |q1 - ph / p| <= 0x1.0000000000004p-53 /\ |(q1 - ph / p) / (ph / p)| <= 1b-52 /\
      |low - L| + kNearThreshold <= 1b-64 /\ low - L in ? }
 
 q0 + rnd(ph - q0 * p) * r -> ph / p + ((q0 + rnd(ph - q0 * p) * r) - ph / p);
