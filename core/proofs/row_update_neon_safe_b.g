@@ -11,7 +11,7 @@
 # Code: core/row_update_neon.cc: kLeastSafeB = {kLeastSafeB};
 # Fails when: kQuotientLow = 0x1p-899; => kQuotientLow = 0x1p-900;
 # Fails when: kQuotientHigh = 0x1p1019; => kQuotientHigh = 0x1p1020;
-# Fails when: kLeastSafeB = 0x1p-1021; => kLeastSafeB = 0x1p-1062;
+# Fails when: kLeastSafeB = 0x1p-1021; => kLeastSafeB = 0x1p-1022;
 
 kQuotientLow = 0x1p-899;
 kQuotientHigh = 0x1p1019;
