@@ -34,7 +34,8 @@ struct PivotStep {
   bool vector_pivot;
   // 2^-899 max(1, |pivot|) and 2^1019 min(1, |pivot|): a product f b whose
   // magnitude lies between them, with a factor of two to spare, keeps the
-  // vector update's products and quotients in their safe ranges.
+  // vector update's products and quotients in their safe ranges
+  // (core/proofs/vector_row_safe_b.g).
   double least_product, greatest_product;
   // The least nonzero and the greatest magnitude in the pivot row, and
   // whether it holds a zero; unsurveyed: 0, infinity and true. A NaN counts

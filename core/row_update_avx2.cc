@@ -1,61 +1,19 @@
 // The row update in AVX2 and FMA double arithmetic, four elements at a
 // time, bit for bit equal to the x87 expression in row_update.h.
 //
-// Notation: RN rounds to double (nearest-even), RN64 to a 64-bit
-// significand. For an element a = row[j], b = pivot_row[j], factor f and
-// pivot p the x87 unit computes
-//   P = RN64(f * b),  Q = RN64(P / p),  D = RN64(a - Q),  result = RN(D).
-// Each lane is rounded from an approximation y of Y = a - q, q = f b / p,
-// and is settled when that rounding is certified to be RN(D); the lanes
-// left take the x87 expression itself, in place, so that every overflow is
-// stored and flagged by the x87 unit exactly as by the plain loop. There is
-// no exact emulation here: without rounding modes carried in the
-// instruction it would need the rounding mode switched per block, and the
-// lanes left are too few to pay for it.
+// Each lane is rounded from the certified approximation of vector_row.h
+// and is settled when its two ends agree; the lanes left take the x87
+// expression itself, in place, so that every overflow is stored and flagged
+// by the x87 unit exactly as by the plain loop. There is no exact
+// emulation here: without rounding modes carried in the instruction it
+// would need the rounding mode switched per block, and the lanes left are
+// too few to pay for it.
 //
-// Approximation. With -(gh + gl) the row's -f / p to 2^-100 (VectorRow),
-// -(qh + ql) = b (-gh) + b (-gl) is q to 2^-99: qh = RN(b gh) and
-// qe = b gh - qh exactly by FMA, ql = RN(b gl + qe). (s, t) is the exact
-// sum of a and -qh by the six operations of Knuth's two-sum, which need no
-// order of magnitudes, and y = s + RN(t - ql) lies within 2^-98 M of Y,
-// M = max(|a|, |q|).
-//
-// Window. Each RN64 is off by at most 2^-64 of the value it rounds, so D
-// lies within 2^-64 (2 |q| + |Y|) (1 + 2^-60) of Y: P / p is off q by
-// 2^-64 |q|, Q off P / p by 2^-64 |P / p|, D off a - Q by 2^-64 |a - Q|.
-// With m = max(|qh|, |s|): |q| <= |qh| (1 + 2^-50), |Y| <= |s| + |t| +
-// |ql| + 2^-98 M <= |s| + 2^-49 m and M <= 3.01 m, so D and Y both lie
-// within 3.0001 * 2^-64 m of y. The window W = 3.125 * 2^-64 m exceeds
-// that, and the roundings of RN(t - ql) -+ W (one fused operation each)
-// move the ends by less than 2^-101 m. Rounding to double is monotonic:
-// if the ends y - W and y + W, each rounded once as s plus the rounded
-// low part, give the same double, D gives it too, and that is the x87
-// result. A zero, a subnormal or a power of two needs no special case.
-//
-// Ranges. A lane is certified only when its b is safe (nonzero, |f b|
-// within the step's [least_product, greatest_product], see VectorRow, so
-// that |qh| lies in [2^-900, 2^1020), qe is exact, ql normal and
-// m >= 2^-901 keeps W normal) and its two ends are finite and equal, both
-// tested at once as (above - below) == 0: an infinite or NaN end makes the
-// difference a NaN or infinite. The ends are finite only when s is, and s
-// only when a is. Then no operation of the two-sum overflows, and it is
-// exact as assumed: s - a lies within |qh| + 2^-53 |s| < 2^1021 of zero,
-// and s less its rounding within 2^968 of a, less than half the spacing of
-// the largest binade. And RN(D), the double both finite ends round to, is
-// finite: the x87 store overflows only where no lane is certified. So an
-// infinite or NaN a never passes. Nor does a NaN or infinite b: |b| is
-// tested on its bits, which order as the magnitudes of nonnegative doubles
-// do, and a NaN's or an infinity's exceed those of every finite bound. The
-// x87 unit takes whole rows whose pivot or factor lies outside the ranges
-// of VectorRow. An end is never -0: it is RN(s + e), which is -0 only when
-// s is, and s = RN(a - qh) is -0 only when both are zeros, while qh is
-// not; so ends of equal value are the same double.
-//
-// Zero b. P and Q are zeros, -qh is the zero of the sign of -Q (gh has the
-// sign of f / p and is nonzero), and s = RN(a + (-qh)) is the x87 a - Q
-// exactly, a double the store leaves as it is: a, or a signed zero by the
-// same rule, or a's NaN made quiet, as the x87 unit makes it. Those lanes
-// take s.
+// What is particular to this update: a lane is certified only when its b
+// is safe in VectorRow's range, which bounds |f b| as the AVX-512 update's
+// products need and so keeps |qh| within [2^-900, 2^1020) too
+// (core/proofs/vector_row_safe_b.g). The x87 unit takes whole rows whose
+// pivot or factor lies outside the ranges of VectorRow.
 //
 // Arithmetic mode. The vector operations round as MXCSR says, and the
 // program keeps MXCSR in its start-up mode (runtime/fpu_mode.h): round to
@@ -106,7 +64,7 @@ CALC_MATRIX_AVX2 inline __m256d Approximation(__m256d a, __m256d b,
   const __m256d sign = _mm256_set1_pd(-0.0);
   const __m256d m = _mm256_max_pd(_mm256_andnot_pd(sign, minus_qh),
                                   _mm256_andnot_pd(sign, s));
-  const __m256d window = _mm256_set1_pd(0x1.9p-63);
+  const __m256d window = _mm256_set1_pd(kCertifiedWindow);
   const __m256d below = _mm256_add_pd(s, _mm256_fnmadd_pd(m, window, y_low));
   const __m256d above = _mm256_add_pd(s, _mm256_fmadd_pd(m, window, y_low));
   __m256i ok = Bits(_mm256_cmp_pd(_mm256_sub_pd(above, below),
@@ -128,7 +86,7 @@ CALC_MATRIX_AVX2 inline __m256d Approximation(__m256d a, __m256d b,
 // Redoes the lanes of the block at row[0 .. 3] that `settled` leaves, from
 // the elements as they were, in `a`; returns how many there were. Inlined:
 // a call inside the loop would cost the loop the registers it keeps.
-CALC_MATRIX_AVX2 inline __attribute__((always_inline)) int RedoBlock(
+CALC_MATRIX_AVX2 inline __attribute__((always_inline)) int RedoLeftLanes(
     double* row, const double* pivot_row, __m256d a, int settled,
     Extended factor, Extended pivot) {
   alignas(32) double elements[4];
@@ -142,17 +100,17 @@ CALC_MATRIX_AVX2 inline __attribute__((always_inline)) int RedoBlock(
 }
 
 // Whether a row that has left `lanes_left` lanes in its first `done`
-// elements is better left to the x87 loop from there on: more than a
-// quarter of them, and more than eight. There each element costs one x87
+// elements is better left to the x87 loop from there on: more lanes than a
+// quarter of those elements plus eight. There each element costs one x87
 // update, where here a lane left costs its share of the vector and a redo
 // besides.
-bool LeftTooMany(int32_t lanes_left, int32_t done) {
+bool TooManyLeftSoFar(int32_t lanes_left, int32_t done) {
   return 4 * lanes_left > done + 32;
 }
 
 // Updates the row four elements at a time; the lanes a block leaves, and
 // the last count % 4 elements, take the x87 expression, and once
-// LeftTooMany holds, the rest of the row too. Inlined into its callers: a
+// TooManyLeftSoFar holds, the rest of the row too. Inlined into its callers: a
 // call of its own costs short rows a few percent.
 template <bool kEveryBSafe>
 CALC_MATRIX_AVX2 inline __attribute__((always_inline)) void UpdateBlocks(
@@ -172,9 +130,9 @@ CALC_MATRIX_AVX2 inline __attribute__((always_inline)) void UpdateBlocks(
     _mm256_storeu_pd(row + j,
                      Approximation<kEveryBSafe>(a, b, constants, settled));
     if (settled != 0xF) [[unlikely]] {
-      lanes_left += RedoBlock(row + j, pivot_row + j, a, settled,
-                              extended_factor, extended_pivot);
-      if (LeftTooMany(lanes_left, j + 4)) {
+      lanes_left += RedoLeftLanes(row + j, pivot_row + j, a, settled,
+                                  extended_factor, extended_pivot);
+      if (TooManyLeftSoFar(lanes_left, j + 4)) {
         j += 4;
         break;
       }
@@ -186,7 +144,7 @@ CALC_MATRIX_AVX2 inline __attribute__((always_inline)) void UpdateBlocks(
 }
 
 // Updates two rows by the same step as UpdateBlocks<true> does one, each
-// block of the pivot row loaded once for both. Once LeftTooMany holds for
+// block of the pivot row loaded once for both. Once TooManyLeftSoFar holds for
 // either row, each goes on alone.
 CALC_MATRIX_AVX2 void UpdatePairBlocks(double* row0, double* row1,
                                        const double* pivot_row, int32_t count,
@@ -212,12 +170,13 @@ CALC_MATRIX_AVX2 void UpdatePairBlocks(double* row0, double* row1,
                      Approximation<true>(a1, b, constants1, settled1));
     if ((settled0 & settled1) != 0xF) [[unlikely]] {
       if (settled0 != 0xF)
-        lanes_left0 += RedoBlock(row0 + j, pivot_row + j, a0, settled0,
-                                 extended_factor0, extended_pivot);
+        lanes_left0 += RedoLeftLanes(row0 + j, pivot_row + j, a0, settled0,
+                                     extended_factor0, extended_pivot);
       if (settled1 != 0xF)
-        lanes_left1 += RedoBlock(row1 + j, pivot_row + j, a1, settled1,
-                                 extended_factor1, extended_pivot);
-      if (LeftTooMany(lanes_left0, j + 4) || LeftTooMany(lanes_left1, j + 4)) {
+        lanes_left1 += RedoLeftLanes(row1 + j, pivot_row + j, a1, settled1,
+                                     extended_factor1, extended_pivot);
+      if (TooManyLeftSoFar(lanes_left0, j + 4) ||
+          TooManyLeftSoFar(lanes_left1, j + 4)) {
         j += 4;
         UpdateBlocks<true>(row0 + j, pivot_row + j, count - j, factor0, step,
                            constants0);
@@ -276,11 +235,7 @@ CALC_MATRIX_AVX2 void UpdateRowPairAvx2(double* row0, double* row1,
                                         double factor0, double factor1,
                                         const PivotStep& step) {
   const VectorRow vector_row0(factor0, step), vector_row1(factor1, step);
-  auto pairable = [](const VectorRow& vector_row) {
-    return vector_row.vector && vector_row.approximate &&
-           vector_row.every_b_safe;
-  };
-  if (pairable(vector_row0) && pairable(vector_row1)) {
+  if (vector_row0.Pairable() && vector_row1.Pairable()) {
     UpdatePairBlocks(row0, row1, pivot_row, count, factor0, factor1, step,
                      ConstantsOf(vector_row0), ConstantsOf(vector_row1));
     return;

@@ -6,69 +6,20 @@
 // b = pivot_row[j], factor f and pivot p the x87 unit computes
 //   P = RN64(f * b),  Q = RN64(P / p),  D = RN64(a - Q),  result = RN(D).
 // Most elements are rounded from an approximation of a - f b / p that is
-// certified to round as D does (see Approximation below); the others take
-// the exact method described here (a block with only a few of them left
-// takes the x87 expression instead), in which each 64-bit value is carried
-// as an exact sum of two doubles and each RN64 is done by rounding the low
-// part to the 64-bit grid of the value's binade 2^e, which has spacing
-// 2^(e-63): for |x| < 2^(e-50),
-// RN(C + x) - C with C = 1.5 * 2^(e-11) is x rounded to multiples of
-// 2^(e-63) with ties to even (the ulp of C is 2^(e-63), C is an even
-// multiple of it, and the subtraction is exact). A high part that is a
-// multiple of 2^(e-52) is an even multiple of the grid spacing, so rounding
-// the low part alone is rounding the sum.
+// certified to round as D does (Approximation); the others take the exact
+// method (ExactBlock), or, in a block with only a few of them left, the x87
+// expression itself.
 //
-// Product. ph = RZ(f * b) stays in the binade of the exact product (RZ never
-// rounds up to the next power of two) and pl = f * b - ph is exact by FMA;
-// P = ph + grid(pl).
-//
-// Quotient. With r = RN(1/p), q0 = RN(ph * r) is within 2^-52 relative of
-// ph / p; one FMA correction q1 = RN(q0 + RN(ph - q0 p) * r) is then within
-// one ulp of ph / p (its error is below half an ulp plus 2^-50 ulp), and
-// because of that e2 = ph - q1 p is exact by FMA. So P / p = q1 + L with
-// L = (e2 + pl') / p, pl' = grid(pl). With q1 in the binade 2^e, ulp(q1) =
-// 2^(e-52): |e2 / p| < (1/2 + 2^-50) ulp(q1), and |pl'| <= ulp(ph) <=
-// 2^-52 |ph| with |ph / p| < 2^(e+1) + ulp(q1), so |L| < 2.5 (1 + 2^-49)
-// ulp(q1). The low part ql = RN(RN(e2 + pl') * r) takes three roundings to
-// double (the sum, r = RN(1/p) and the product), each within 2^-53
-// relative, so |ql - L| < 3 (1 + 2^-51) 2^-53 |L| < 7.51 * 2^(e-105) <
-// 2^(e-102.09). The binade of q1 is that of P / p, or P / p is
-// exactly the power of two above q1 and lies on either grid: pl' >= 0 in
-// magnitude, so |P / p| >= |ph / p|, and q1 reaches a power of two only
-// when ph / p does (a ratio of doubles below 2^e is at most
-// 2^e (1 - 2^-53), which q1 rounds to). Rounding ql to the grid of that
-// binade gives RN64(P / p) whenever ql lies more than 2^(e-101) from every
-// midpoint of the grid (the threshold of the test in ExactBlock): L then
-// lies on the same side of the midpoint, with 2^(e-101) - 2^(e-102.09) to
-// spare. P / p is never exactly such a midpoint (a midpoint has an odd
-// 65-bit significand; times p's it has at least 65 significant bits, more
-// than P has), so near a midpoint m the side is decided exactly: the sign
-// of P - p m = e2 + pl' - p (m - q1) is the sign of the most significant
-// nonzero component of the nonoverlapping expansion that grows from e2, pl'
-// and the two parts of p (m - q1).
-//
-// Difference. a - Q = s + t - Qlow with (s, t) the exact sum of a and -q1.
-// t - Qlow is rounded to odd (of RD and RU, the one with an odd last bit) so
-// that the bits lost stay visible as a sticky bit: whenever it is inexact,
-// |s| > |q1| / 2 and its last bit lies more than two bits below the 64-bit
-// grid of a - Q, and rounding the odd-rounded value to 64 bits rounds a - Q
-// correctly. The sum is split exactly again into high = RN(sum) and rest,
-// rest rounded to the grid of high's binade, and one IEEE addition of the
-// two parts rounds the exact 64-bit value D to double, the same single
-// rounding as the x87 store.
-// Where high has rounded up to a power of two 2^e the sum lies within
-// 2^(e-54) below it, on the coarser grid as on the finer one D is at least
-// the midpoint 2^e - 2^(e-54), and the double is 2^e either way.
-//
-// Safe ranges. The arguments above need every intermediate value normal and
-// far from the ends of the double range: |p| in [2^-1000, 2^1000),
-// |ph| and |q1| in [2^-900, 2^1020) and |a| below 2^1020. Then no step
-// overflows, every FMA remainder and every two-product is exact, and since
-// |a - Q| < 2^1021 no result can reach the overflow threshold. Lanes outside
-// these ranges (any NaN or infinity among them) are recomputed afterwards
-// by UpdatedElement, in place, so overflows are stored and flagged by the
-// x87 unit exactly as by the plain loop. A zero b gives a - (+-0), computed
-// directly.
+// Safe ranges. Both arguments need every intermediate value normal and far
+// from the ends of the double range: |p| in [2^-1000, 2^1000), |ph| and
+// |q1| (and the approximation's |qh|) in [2^-900, 2^1020), which a safe b
+// gives (core/proofs/vector_row_safe_b.g and the scripts it names), and |a|
+// below 2^1020. Then no step overflows, every FMA remainder and every
+// two-product is exact, and since |a - Q| < 2^1021 no result can reach the
+// overflow threshold. Lanes outside these ranges (any NaN or infinity among
+// them) are recomputed afterwards by UpdatedElement, in place, so overflows
+// are stored and flagged by the x87 unit exactly as by the plain loop. A
+// zero b gives a - (+-0), computed directly.
 //
 // Every vector operation carries its rounding in the instruction (embedded
 // rounding), so neither the compiler's contraction of multiply-add pairs
@@ -97,6 +48,17 @@ constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
 constexpr int kTowardZero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
 constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
 constexpr int kUp = _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC;
+
+// The half-width of the approximation's window, in units of the operand of
+// greater magnitude (4.0625 * 2^-64): proven in
+// core/proofs/row_update_avx512_window.g.
+constexpr double kWindow = 0x1.04p-62;
+// The least distance of the quotient's low part from its grid point, in
+// units of the binade of q1, at which ExactBlock decides the side of the
+// midpoint exactly: half the spacing, 2^-64, less 2^-101 (2^-65 (2 - 2^-36),
+// a fraction field of 36 ones), which exceeds the low part's error:
+// proven in core/proofs/row_update_avx512_exact_quotient.g.
+constexpr double kNearThreshold = 0x1.fffffffffp-65;
 
 constexpr int64_t kExponentField = 0x7FF0000000000000;
 constexpr int64_t kSignBit = INT64_MIN;
@@ -246,6 +208,52 @@ struct RowConstants {
 
 // The updated values of eight elements by the exact method, for the lanes
 // in the safe ranges with a nonzero b.
+//
+// Each 64-bit value is carried as an exact sum of two doubles, and each
+// RN64 is done by rounding the low part to the 64-bit grid of the value's
+// binade 2^e, which has spacing 2^(e-63): for |x| < 2^(e-50),
+// RN(C + x) - C with C = 1.5 * 2^(e-11) is x rounded to multiples of
+// 2^(e-63) with ties to even (the ulp of C is 2^(e-63), C is an even
+// multiple of it, and the subtraction is exact). A high part that is a
+// multiple of 2^(e-52) is an even multiple of the grid spacing, so rounding
+// the low part alone is rounding the sum.
+//
+// Product. ph = RZ(f * b) stays in the binade of the exact product (RZ never
+// rounds up to the next power of two) and pl = f * b - ph is exact by FMA;
+// P = ph + grid(pl).
+//
+// Quotient. With r = RN(1/p), q0 = RN(ph * r) and one FMA correction
+// q1 = RN(q0 + RN(ph - q0 p) * r) lies within (1/2 + 2^-50) ulp(q1) of
+// ph / p, so e2 = ph - q1 p is exact by FMA, and P / p = q1 + L with
+// L = (e2 + pl') / p, pl' = grid(pl). The low part low = RN(RN(e2 + pl') r)
+// lies within 2^(e-101.9) of L, q1 in the binade 2^e
+// (core/proofs/row_update_avx512_exact_quotient.g). The binade of q1 is
+// that of P / p, or P / p is exactly the power of two above q1 and lies on
+// either grid: pl' >= 0 in magnitude, so |P / p| >= |ph / p|, and q1
+// reaches a power of two only when ph / p does (a ratio of doubles below
+// 2^e is at most 2^e (1 - 2^-53), which q1 rounds to). Rounding low to the
+// grid of that binade gives RN64(P / p) whenever low lies more than
+// 2^(e-101) from every midpoint of the grid (kNearThreshold): L then lies
+// on the same side of the midpoint. P / p is never exactly such a midpoint
+// (a midpoint has an odd 65-bit significand; times p's it has at least 65
+// significant bits, more than P has), so near a midpoint m the side is
+// decided exactly (DecideNearMidpoint): the sign of P - p m = e2 + pl' -
+// p (m - q1) is the sign of the most significant nonzero component of the
+// nonoverlapping expansion that grows from e2, pl' and the two parts of
+// p (m - q1).
+//
+// Difference. a - Q = s + t - Qlow with (s, t) the exact sum of a and -q1.
+// t - Qlow is rounded to odd (of RD and RU, the one with an odd last bit) so
+// that the bits lost stay visible as a sticky bit: whenever it is inexact,
+// |s| > |q1| / 2 and its last bit lies more than two bits below the 64-bit
+// grid of a - Q, and rounding the odd-rounded value to 64 bits rounds a - Q
+// correctly. The sum is split exactly again into high = RN(sum) and rest,
+// rest rounded to the grid of high's binade, and one IEEE addition of the
+// two parts rounds the exact 64-bit value D to double, the same single
+// rounding as the x87 store. Where high has rounded up to a power of two
+// 2^e the sum lies within 2^(e-54) below it, on the coarser grid as on the
+// finer one D is at least the midpoint 2^e - 2^(e-54), and the double is
+// 2^e either way.
 CALC_MATRIX_AVX512 __m512d ExactBlock(__m512d a, __m512d b,
                                       const RowConstants& row, __mmask8 exact) {
   const __m512d f = row.factor, p = row.pivot, r = row.reciprocal;
@@ -261,13 +269,14 @@ CALC_MATRIX_AVX512 __m512d ExactBlock(__m512d a, __m512d b,
   const __m512d low = Mul(Add(remainder, product_low), r);
   __m512d quotient_low = RoundToGrid(low, GridConstant(q1));
   // low lies near a midpoint when its distance from its grid point (an
-  // exact difference) is at least half the spacing, 2^(e-64), less
-  // 2^(e-101), which exceeds the error of low (below 2^(e-102.09)): that
-  // is, 2^(e-65) (2 - 2^-36), a fraction field of 36 ones.
+  // exact difference) is at least kNearThreshold in q1's binade: the
+  // exponent field of q1 plus that of kNearThreshold less that of 1, with
+  // its fraction field.
   const __m512i quotient_exponent = ExponentField(q1);
-  const __m512i near_threshold = _mm512_or_si512(
-      _mm512_sub_epi64(quotient_exponent, _mm512_set1_epi64(65 * kOneExponent)),
-      _mm512_set1_epi64(0x000FFFFFFFFF0000));
+  const __m512i near_threshold = _mm512_add_epi64(
+      quotient_exponent,
+      _mm512_set1_epi64(std::bit_cast<int64_t>(kNearThreshold) -
+                        std::bit_cast<int64_t>(1.0)));
   const __m512i offset = _mm512_andnot_si512(_mm512_set1_epi64(kSignBit),
                                              Bits(Sub(low, quotient_low)));
 
@@ -318,41 +327,27 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
 }
 
 // The result rounded from an approximation of a - f b / p, and in
-// `certified` the lanes of `candidates` (lanes with a safe b) for which that
+// `settled` the lanes of `candidates` (lanes with a safe b) for which that
 // is proven to be the x87 result.
 //
-// With -(gh + gl) the row's -f / p to 2^-100, -(qh + ql) = b (-gh) + b (-gl)
-// is q = f b / p to 2^-99 (qh + qe = b gh exactly by FMA), (s, t) is the
-// exact sum of a and -qh (the larger magnitude first, so that two
-// operations give the error), and y = s + RN(t - ql) lies within 2^-98 M
-// of Y = a - q, M = max(|a|, |q|) <= |g| (1 + 2^-50).
-//
-// Each RN64 is off by at most 2^-64 of the value it rounds, so the x87
-// value D lies within 2^-64 (2 |q| + |Y|) (1 + 2^-60) <= 2^-64 (3 |q| +
-// |a|) (1 + 2^-60) of Y: P / p is off q by 2^-64 |q|, Q off P / p by
-// 2^-64 |P / p|, D off a - Q by 2^-64 |a - Q|. With g the operand of
-// greater magnitude, |g| = max(|a|, |qh|), and |q| <= |qh| (1 + 2^-50),
-// D lies within 4 (1 + 2^-49) 2^-64 |g| of Y, and so within 4.0001 *
-// 2^-64 |g| of y. The window W = 4.0625 * 2^-64 |g| exceeds that, and the
-// roundings of y_low -+ W (one fused operation each) move the ends by less
-// than 2^-101 |g|. So if rounding to double gives the same at the two ends
-// y - W and y + W, it gives that at D too, and that is the x87 result;
-// rounding is monotonic, so the two ends decide, and a zero, a subnormal
-// or a power of two needs no special case. The test is that the ends'
-// difference is zero, which also keeps overflows out at any magnitude:
-// two ends that agree on a finite double keep D below the overflow
-// threshold, so the x87 store does not overflow either, while two infinite
-// ends differ by NaN. Before the ends nothing overflows but s, whose
+// The certified approximation of vector_row.h, with two differences. The
+// exact sum (s, t) of a and -qh takes g, the operand of greater magnitude,
+// first, so that two operations give the error. And the window follows
+// |g| rather than m = max(|qh|, |s|): no operation of its own, since the
+// exact sum selects g anyway, at the price of a wider window where a - q
+// cancels. D lies within 4.00000000002 * 2^-64 |g| of y, and kWindow |g|
+// exceeds that with the ends' roundings
+// (core/proofs/row_update_avx512_window.g).
+// A safe b keeps |g| >= |qh| at least 2^-901, so the window is normal. The
+// test that the ends' difference is zero keeps overflows out at any
+// magnitude, as there: before the ends nothing overflows but s, whose
 // overflow makes t and the ends NaN; otherwise (s, t) is exact at any
-// magnitude. An infinite or NaN a makes s infinite or NaN, and the ends
-// NaN. A safe b keeps |g| >= |qh| at least 2^-901, so W is normal. The
-// window follows the larger operand, which the exact sum selects anyway,
-// rather than the result: no operation of its own, at the price of a
-// wider window where a - q cancels.
+// magnitude, and an infinite or NaN a makes s infinite or NaN, and the
+// ends NaN.
 CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
                                                 const RowConstants& row,
                                                 __mmask8 candidates,
-                                                __mmask8& certified) {
+                                                __mmask8& settled) {
   const __m512d minus_qh = Mul(b, row.minus_ratio_high);
   const __m512d minus_qe =
       _mm512_fmsub_round_pd(b, row.minus_ratio_high, minus_qh, kNearest);
@@ -368,17 +363,17 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
   const __m512d t =
       Sub(_mm512_range_pd(a, minus_qh, kLesserMagnitude), Sub(s, greater));
   const __m512d y_low = Add(t, minus_ql);
-  // The window's half-width is W |greater|; a negative greater only
-  // exchanges the two ends.
-  const __m512d window = _mm512_set1_pd(0x1.04p-62);
-  const __m512d one_end =
+  // The window's half-width is kWindow |greater|; a negative greater only
+  // exchanges the two ends, below and above.
+  const __m512d window = _mm512_set1_pd(kWindow);
+  const __m512d below =
       Add(s, _mm512_fnmadd_round_pd(greater, window, y_low, kNearest));
-  const __m512d other_end =
+  const __m512d above =
       Add(s, _mm512_fmadd_round_pd(greater, window, y_low, kNearest));
-  certified = _mm512_mask_cmp_pd_mask(candidates, Sub(one_end, other_end),
-                                      _mm512_setzero_pd(), _CMP_EQ_OQ);
+  settled = _mm512_mask_cmp_pd_mask(candidates, Sub(below, above),
+                                    _mm512_setzero_pd(), _CMP_EQ_OQ);
   // Where the two ends agree, they are the rounding of y itself.
-  return one_end;
+  return below;
 }
 
 // A row is updated in stretches of blocks. The main loop stores the lanes
@@ -461,10 +456,10 @@ CALC_MATRIX_AVX512 inline __attribute__((always_inline)) int32_t RedoLeftLanes(
   return lanes_left;
 }
 
-// Whether a stretch of `length` elements left so many lanes that the rest
-// of its row is better left to the x87 loop.
+// Whether a stretch of `length` elements left so many lanes, more than a
+// quarter of them, that the rest of its row is better left to the x87 loop.
 template <bool kApproximate>
-bool LeftTooMany(int32_t lanes_left, int32_t length) {
+bool TooManyLeftInStretch(int32_t lanes_left, int32_t length) {
   return kApproximate && 4 * lanes_left > length;
 }
 
@@ -518,7 +513,7 @@ CALC_MATRIX_AVX512 void UpdateBlocks(double* row, const double* pivot_row,
     const int32_t blocks = UpdateStretch<4>(start, end, update_block);
     const int32_t lanes_left = RedoLeftLanes<kEveryBSafe, kApproximate>(
         row, pivot_row, start, blocks, settled, scalars);
-    if (LeftTooMany<kApproximate>(lanes_left, end - start)) {
+    if (TooManyLeftInStretch<kApproximate>(lanes_left, end - start)) {
       UpdateRowX87(row + end, pivot_row + end, count - end, factor, step);
       return;
     }
@@ -549,14 +544,14 @@ CALC_MATRIX_AVX512 void UpdatePairBlocks(
                    UpdateBlock<true, true>(row1 + j, b, lanes, constants1));
     };
     const int32_t blocks = UpdateStretch<2>(start, end, update_block);
-    const bool alone0 =
-        LeftTooMany<true>(RedoLeftLanes<true, true>(row0, pivot_row, start,
-                                                    blocks, settled0, scalars0),
-                          end - start);
-    const bool alone1 =
-        LeftTooMany<true>(RedoLeftLanes<true, true>(row1, pivot_row, start,
-                                                    blocks, settled1, scalars1),
-                          end - start);
+    const bool alone0 = TooManyLeftInStretch<true>(
+        RedoLeftLanes<true, true>(row0, pivot_row, start, blocks, settled0,
+                                  scalars0),
+        end - start);
+    const bool alone1 = TooManyLeftInStretch<true>(
+        RedoLeftLanes<true, true>(row1, pivot_row, start, blocks, settled1,
+                                  scalars1),
+        end - start);
     if (alone0 || alone1) {
       auto go_on = [&](double* row, double factor, bool alone,
                        const RowConstants::Scalars& scalars) {
@@ -584,9 +579,9 @@ CALC_MATRIX_AVX512 void UpdateBlocks(bool approximate, double* row,
                                                    factor, step, scalars);
 }
 
-// The scalars of a row's constants.
-RowConstants::Scalars ScalarsOf(double factor, const PivotStep& step,
-                                const VectorRow& vector_row) {
+// The constants of a row the vector update takes, as scalars.
+RowConstants::Scalars ConstantsOf(double factor, const PivotStep& step,
+                                  const VectorRow& vector_row) {
   RowConstants::Scalars scalars;
   scalars.factor = factor;
   scalars.pivot = step.pivot;
@@ -617,19 +612,13 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
     return;
   }
   approximate = approximate && vector_row.approximate;
-  const RowConstants::Scalars scalars = ScalarsOf(factor, step, vector_row);
+  const RowConstants::Scalars scalars = ConstantsOf(factor, step, vector_row);
   if (vector_row.every_b_safe)
     UpdateBlocks<true>(approximate, row, pivot_row, count, factor, step,
                        scalars);
   else
     UpdateBlocks<false>(approximate, row, pivot_row, count, factor, step,
                         scalars);
-}
-
-// Whether a row can share its calls with another: the approximation, and
-// every b safe.
-bool Pairable(const VectorRow& vector_row) {
-  return vector_row.vector && vector_row.approximate && vector_row.every_b_safe;
 }
 
 }  // namespace
@@ -643,10 +632,10 @@ void UpdateRowPairAvx512(double* row0, double* row1, const double* pivot_row,
                          int32_t count, double factor0, double factor1,
                          const PivotStep& step) {
   const VectorRow vector_row0(factor0, step), vector_row1(factor1, step);
-  if (Pairable(vector_row0) && Pairable(vector_row1)) {
+  if (vector_row0.Pairable() && vector_row1.Pairable()) {
     UpdatePairBlocks(row0, row1, pivot_row, count, factor0, factor1, step,
-                     ScalarsOf(factor0, step, vector_row0),
-                     ScalarsOf(factor1, step, vector_row1));
+                     ConstantsOf(factor0, step, vector_row0),
+                     ConstantsOf(factor1, step, vector_row1));
     return;
   }
   UpdateRow(row0, pivot_row, count, factor0, step, vector_row0, true);

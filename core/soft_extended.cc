@@ -323,7 +323,8 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   if (IsZero(a)) return Zero(negative);
   const Unpacked x = Unpack(a);
   const Unpacked y = Unpack(b);
-  // The dividend shifted so that the quotient has exactly 64 bits.
+  // The dividend shifted so that the quotient has exactly 64 bits
+  // (core/proofs/soft_extended_division.g).
   const int shift = x.significand >= y.significand ? 63 : 64;
   const Wide dividend = static_cast<Wide>(x.significand) << shift;
   const uint64_t quotient = static_cast<uint64_t>(dividend / y.significand);

@@ -18,7 +18,8 @@ VectorRow::VectorRow(double factor, const PivotStep& step) {
   minus_ratio_high = -ratio;
   minus_ratio_low = -(std::fma(-ratio, step.pivot, factor) * step.reciprocal);
   // The bounds leave a factor of two for the roundings of the products and
-  // quotients and of the tests themselves. When every b of the pivot row is
+  // quotients and of the tests themselves (core/proofs/vector_row_safe_b.g
+  // and the two scripts it names). When every b of the pivot row is
   // nonzero and its extremes pass (each product below rounded once, 2^-53
   // relative; an underflow or a zero factor fails the first test, an
   // overflow the second), no b needs testing.
