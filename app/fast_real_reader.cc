@@ -16,10 +16,9 @@ class ShortDigitValue {
   const char* Take(const char* p, const char* end) {
     return TakeInStretches(p, end, [this](const char* q, const char* stop) {
       while (stop - q >= 8) {
-        uint64_t chunk;
-        std::memcpy(&chunk, q, sizeof chunk);
-        if (!AllDigits(chunk)) break;
-        integer_ = integer_ * 100000000 + EightDigitValue(chunk);
+        uint64_t block;
+        if (!EightDigitValueAt(q, block)) break;
+        integer_ = integer_ * 100000000 + block;
         count_ += 8;
         q += 8;
       }

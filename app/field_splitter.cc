@@ -12,8 +12,7 @@
 #define CALC_MATRIX_FIELD_ENDS_SSE2
 #include <emmintrin.h>
 #else
-#include <bit>
-#include <cstring>
+#include "app/byte_order.h"
 #endif
 
 #include <cstddef>
@@ -58,17 +57,11 @@ inline const char* FindFieldEnd(const char* p, const char* end) {
 }
 
 #else
-static_assert(std::endian::native == std::endian::little,
-              "the 64-bit byte tests take the first byte as the lowest");
-
 constexpr uint64_t kOnes = 0x0101010101010101;
 constexpr uint64_t kHighs = 0x8080808080808080;
 
-inline uint64_t Load(const char* p) {
-  uint64_t chunk;
-  std::memcpy(&chunk, p, sizeof chunk);
-  return chunk;
-}
+// The 64-bit byte tests take the first byte as the lowest.
+inline uint64_t Load(const char* p) { return LoadLittleEndian64(p); }
 
 // The high bit of each byte of `chunk` that equals `c`; no carry crosses a
 // byte, so no other bit is ever set.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fast_real_reader.h"
+#include "app/digit_blocks.h"
 #include "app/field_splitter.h"
 #include "app/field_splitter_internal.h"
 #include "app/string_list.h"
@@ -69,7 +69,7 @@ void BM_SixteenDigitsSwarAgainstSse2(benchmark::State& state) {
     };
   };
   const bench::PairedTimes times = bench::TimePaired(
-      state, run(SixteenDigitValueSwar), run(SixteenDigitValue));
+      state, run(SixteenDigitValueSwar<>), run(SixteenDigitValue));
   benchmark::DoNotOptimize(sum);
   state.counters["ratio"] = bench::Median(times.ratios);
 }

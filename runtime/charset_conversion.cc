@@ -7,8 +7,13 @@
 LocaleCharsetConverter::LocaleCharsetConverter()
     : LocaleCharsetConverter(nl_langinfo(CODESET)) {}
 
-LocaleCharsetConverter::LocaleCharsetConverter(const char* charset)
-    : handle_(iconv_open(charset, "UNICODELITTLE")) {}
+// The UTF-16 units are converted from the bytes that hold them in memory,
+// in the order the processor stores them in.
+LocaleCharsetConverter::LocaleCharsetConverter(const char* charset,
+                                               std::endian units_order)
+    : handle_(iconv_open(charset, units_order == std::endian::big
+                                      ? "UNICODEBIG"
+                                      : "UNICODELITTLE")) {}
 
 LocaleCharsetConverter::~LocaleCharsetConverter() {
   if (ok()) iconv_close(handle_);
@@ -21,8 +26,6 @@ bool LocaleCharsetConverter::Convert(std::u16string_view text,
   // way left behind.
   iconv(handle_, nullptr, nullptr, nullptr, nullptr);
 
-  // The texts are held as UTF-16 units in little-endian byte order, which is
-  // the in-memory order of char16_t on this machine.
   char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
   size_t in_left = text.size() * sizeof(char16_t);
   out.assign(text.size() * 4 + 16, '\0');

@@ -8,6 +8,7 @@
 
 #include <iconv.h>
 
+#include <bit>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,11 @@
 class LocaleCharsetConverter {
  public:
   LocaleCharsetConverter();
-  // Into the character set named `charset` instead (for tests).
-  explicit LocaleCharsetConverter(const char* charset);
+  // Into the character set named `charset` instead, from texts whose
+  // units are stored in `units_order` (for tests: the other order than this
+  // processor's stands in for a processor of that order).
+  explicit LocaleCharsetConverter(
+      const char* charset, std::endian units_order = std::endian::native);
   ~LocaleCharsetConverter();
   LocaleCharsetConverter(const LocaleCharsetConverter&) = delete;
   LocaleCharsetConverter& operator=(const LocaleCharsetConverter&) = delete;

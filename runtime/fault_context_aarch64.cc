@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "runtime/error_kinds.h"
+#include "runtime/fault_code_kinds.h"
 #include "runtime/fault_context.h"
 
 #if !defined(__aarch64__) || !defined(__linux__)
@@ -20,46 +21,12 @@ const void* InterruptedInstruction(const ucontext_t& context) {
   return reinterpret_cast<const void*>(context.uc_mcontext.pc);
 }
 
-// The kernel derives si_code from the exception syndrome, so it names the
-// cause as the x86 trap number and status flags do there. Integer division
-// never traps on this processor, and floating-point exceptions trap only
-// when enabled in FPCR, which the program never does (SetFpuMode); their
-// codes still map as on x86-64, the floating-point ones in the kernel's
-// order of precedence (invalid, zero divide, overflow, underflow), which is
-// the order in which the x86 flags are read.
+// Integer division never traps on this processor, and floating-point
+// exceptions trap only when enabled in FPCR, which the program never does
+// (SetFpuMode); their codes still map as on x86-64.
 ErrorKind KindOfInstructionFault(int signal, const siginfo_t& info,
                                  const ucontext_t&) {
-  switch (signal) {
-    case SIGFPE:
-      switch (info.si_code) {
-        case FPE_INTDIV:
-          return ErrorKind::kDivByZero;
-        case FPE_INTOVF:
-          return ErrorKind::kIntOverflow;
-        case FPE_FLTDIV:
-          return ErrorKind::kZeroDivide;
-        case FPE_FLTOVF:
-          return ErrorKind::kOverflow;
-        case FPE_FLTUND:
-          return ErrorKind::kUnderflow;
-        default:  // invalid, inexact, or a cause the core did not record
-          return ErrorKind::kInvalidOp;
-      }
-    case SIGILL:
-      switch (info.si_code) {
-        case ILL_ILLOPC:
-        case ILL_ILLOPN:
-        case ILL_PRVOPC:
-        case ILL_PRVREG:
-          return ErrorKind::kPrivilege;
-        case ILL_BADSTK:
-          return ErrorKind::kStackOverflow;
-        default:
-          return ErrorKind::kAccessViolation;
-      }
-    default:  // SIGSEGV, SIGBUS: every cause is an access violation
-      return ErrorKind::kAccessViolation;
-  }
+  return KindOfFaultCode(signal, info.si_code);
 }
 
 // How the unwinder gets from the trampoline into the faulting frame.

@@ -8,6 +8,7 @@
 // and its register stack empty, and the SSE unit in its default mode
 // (round to nearest, all exceptions masked). On aarch64 (FPCR): round to
 // nearest with ties to even, no flush to zero, no default NaN, no exception
+// trapping. On s390x (FPC): round to nearest with ties to even, no exception
 // trapping. Called at start-up and again before every error that comes from
 // a signal is raised (RaiseFromSignal). With no exception trapping, a store
 // beyond the double range traps nothing: it writes an infinity and sets the

@@ -11,7 +11,9 @@ and 300 of each kind of tools/gen_system (plain, spread exponents, few
 digits). Each input runs in the C locale and in de_DE.UTF-8, whose decimal
 separator is a comma; there the generated systems are written for it (each
 number in double quotes, with a decimal comma). The locales are the test
-locales of the reference build (tests/locales). A generated system that the
+locales of the reference build (tests/locales), for the other build too
+unless --other-locales names a folder of them in its byte order
+(tools/make_test_locales.sh DIR --big-endian for a big-endian one). A generated system that the
 reference build does not solve fails too: compared as a rejected file, it
 would check one message line instead of the arithmetic.
 
@@ -20,7 +22,7 @@ with status 1 if there was any; otherwise prints one summary line and exits
 with 0.
 
 Usage: python3 tools/compare_platforms.py [--emulator PROGRAM]
-           REFERENCE_BUILD OTHER_BUILD
+           [--other-locales FOLDER] REFERENCE_BUILD OTHER_BUILD
   e.g. python3 tools/compare_platforms.py --emulator qemu-aarch64-static \\
            build build-aarch64
 """
@@ -124,13 +126,13 @@ def first_difference(a, b):
     return None
 
 
-def compare(case, reference, other, locales):
+def compare(case, reference, other, locales, other_locales):
     """The differences of one input as lines of text; none when equal. A
     generated system must also be solved by the reference build (n lines,
     status 0): a file the program rejects would compare one message line."""
     name, path, locale, unknowns = case
     expected = run(reference, path, locale, locales)
-    actual = run(other, path, locale, locales)
+    actual = run(other, path, locale, other_locales)
     problems = []
     if unknowns is not None and (expected[2] != "exit 0" or
                                  expected[0].count(b"\n") != unknowns):
@@ -154,6 +156,9 @@ def main():
         description=__doc__.split("\n\n")[0])
     parser.add_argument("--emulator", default=None,
                         help="program that runs the other build's binaries")
+    parser.add_argument("--other-locales", default=None,
+                        help="test locales for the other build, when its "
+                        "byte order is not the reference build's")
     parser.add_argument("reference_build")
     parser.add_argument("other_build")
     parser.add_argument("--jobs", type=int, default=2,
@@ -167,8 +172,11 @@ def main():
     generator = os.path.join(args.reference_build, "tools", "gen_system")
     locales = os.path.abspath(
         os.path.join(args.reference_build, "tests", "locales"))
+    other_locales = (os.path.abspath(args.other_locales)
+                     if args.other_locales else locales)
     for needed in (reference[0], other[-1], generator,
-                   os.path.join(locales, COMMA_LOCALE)):
+                   os.path.join(locales, COMMA_LOCALE),
+                   os.path.join(other_locales, COMMA_LOCALE)):
         if not os.path.exists(needed):
             print(f"compare_platforms: {needed} is missing: build both "
                   "builds first (the reference one with its tests)",
@@ -183,7 +191,8 @@ def main():
         cases.sort(key=lambda case: -os.path.getsize(case[1]))
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             results = list(pool.map(
-                lambda case: compare(case, reference, other, locales), cases))
+                lambda case: compare(case, reference, other, locales,
+                                     other_locales), cases))
     problems = [p for result in results for p in result]
     for problem in problems:
         print("DIFFERENT: " + problem)

@@ -68,6 +68,17 @@ helper_misaligned_exclusive_load:
         .cfi_endproc
         .size   helper_misaligned_exclusive_load, .-helper_misaligned_exclusive_load
 )");
+#elif defined(__s390x__)
+// Operation code 0x00 is no instruction.
+asm(R"(
+        .text
+        .type   helper_undefined_instruction, @function
+helper_undefined_instruction:
+        .cfi_startproc
+        .short  0
+        .cfi_endproc
+        .size   helper_undefined_instruction, .-helper_undefined_instruction
+)");
 #endif
 
 namespace {
@@ -101,10 +112,8 @@ __attribute__((noinline)) void UndefinedInstruction() {
   helper_undefined_instruction();
 }
 
-#if defined(__x86_64__)
-// Faults only x86-64 has: a trapping integer division, and floating-point
-// exceptions that trap once unmasked.
-
+#if defined(__x86_64__) || defined(__s390x__)
+// A trapping integer division, which x86-64 and s390x have.
 __attribute__((noinline)) void DivideByZero() {
   Marker marker("inner\n");
   volatile int dividend = 1;
@@ -112,6 +121,11 @@ __attribute__((noinline)) void DivideByZero() {
   volatile int quotient = dividend / divisor;
   (void)quotient;
 }
+#endif
+
+#if defined(__x86_64__)
+// Floating-point exceptions that trap once unmasked, which only x86-64
+// has.
 
 __attribute__((noinline)) void X87ZeroDivide() {
   Marker marker("inner\n");
@@ -162,6 +176,8 @@ const Fault kFaults[] = {
 #elif defined(__aarch64__)
     {"misaligned-exclusive-load", MisalignedExclusiveLoad,
      CodeOf(helper_misaligned_exclusive_load)},
+#elif defined(__s390x__)
+    {"divide-by-zero", DivideByZero, CodeOf(DivideByZero)},
 #endif
 };
 

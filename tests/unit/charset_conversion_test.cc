@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,33 @@ TEST(LocaleCharsetConverter, OneConverterForManyTextsGivesTheBytesOfOneEach) {
       }
     }
   }
+}
+
+// The units as a processor of the other byte order holds them, read from
+// their bytes on this one, convert to the same bytes as this processor's.
+TEST(LocaleCharsetConverter, UnitsInEitherByteOrderGiveTheSameBytes) {
+  constexpr std::endian kOtherOrder = std::endian::native == std::endian::little
+                                          ? std::endian::big
+                                          : std::endian::little;
+  for (const char* charset : {"UTF-8", "EUC-JP", "ISO-2022-JP", "ASCII"}) {
+    LocaleCharsetConverter native(charset);
+    LocaleCharsetConverter other(charset, kOtherOrder);
+    ASSERT_TRUE(other.ok()) << charset;
+    for (std::u16string_view text : kTexts) {
+      std::u16string swapped(text);
+      for (char16_t& unit : swapped)
+        unit = static_cast<char16_t>(unit << 8 | unit >> 8);
+      std::string expected, actual;
+      ASSERT_TRUE(native.Convert(text, expected));
+      ASSERT_TRUE(other.Convert(swapped, actual));
+      EXPECT_EQ(actual, expected) << charset;
+    }
+  }
+  // And the text is the text: "CTRL-C" in UTF-8 is its ASCII bytes.
+  std::string out;
+  ASSERT_TRUE(LocaleCharsetConverter("UTF-8", kOtherOrder)
+                  .Convert(u"\u4300\u5400\u5200\u4C00\u2D00\u4300", out));
+  EXPECT_EQ(out, "CTRL-C");
 }
 
 TEST(LocaleCharsetConverter, StatefulTextsStartAndEndInTheInitialState) {

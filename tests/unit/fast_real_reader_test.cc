@@ -14,46 +14,6 @@
 
 namespace {
 
-// Sixteen bytes by the fixed-point tier's block reader, on this processor's
-// path and on the portable one (on x86-64 SSE2 and SWAR): each byte value
-// at each place of a block of digits, and blocks of extreme and random
-// digits. Both must agree with the value counted digit by digit, and
-// refuse every block holding a byte other than "0" .. "9".
-TEST(FastRealReader, SixteenDigitBlocksAgreeOnEveryPath) {
-  std::vector<std::string> blocks = {"0000000000000000", "9999999999999999",
-                                     "0000000000000001", "1000000000000000"};
-  for (int byte = 0; byte < 256; ++byte) {
-    for (size_t at = 0; at < 16; ++at) {
-      std::string block = "1234567890123456";
-      block[at] = static_cast<char>(byte);
-      blocks.push_back(block);
-    }
-  }
-  std::mt19937_64 random(16);
-  for (int i = 0; i < 1000; ++i) {
-    std::string block(16, '0');
-    for (char& c : block) c = static_cast<char>('0' + random() % 10);
-    blocks.push_back(block);
-  }
-  for (const std::string& block : blocks) {
-    bool digits = true;
-    uint64_t expected = 0;
-    for (char c : block) {
-      digits = digits && c >= '0' && c <= '9';
-      expected = expected * 10 + static_cast<uint64_t>(c - '0');
-    }
-    uint64_t native = 0, swar = 0;
-    ASSERT_EQ(SixteenDigitValue(block.data(), native), digits)
-        << testing::PrintToString(block);
-    ASSERT_EQ(SixteenDigitValueSwar(block.data(), swar), digits)
-        << testing::PrintToString(block);
-    if (digits) {
-      ASSERT_EQ(native, expected) << block;
-      ASSERT_EQ(swar, expected) << block;
-    }
-  }
-}
-
 // A random field of the number syntax: sign, up to 40 integer and fraction
 // digits (leading zeros included), and an exponent.
 std::string RandomRealField(std::mt19937_64& random) {

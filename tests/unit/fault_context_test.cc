@@ -14,7 +14,7 @@ namespace {
 
 struct Case {
   int signal;
-  long code;  // x86-64: the trap number; aarch64: si_code
+  long code;  // x86-64: the trap number; aarch64, s390x: si_code
   // x86-64: the x87 status word for trap 16, MXCSR for trap 19.
   unsigned flags;
   ErrorKind kind;
@@ -55,7 +55,7 @@ ErrorKind KindOf(const Case& c) {
   return KindOfInstructionFault(c.signal, info, context);
 }
 
-#elif defined(__aarch64__)
+#elif defined(__aarch64__) || defined(__s390x__)
 
 constexpr Case kCases[] = {
     {SIGFPE, FPE_INTDIV, 0, ErrorKind::kDivByZero},

@@ -66,6 +66,24 @@ TEST(FpuMode, SetFpuModeRestoresTheStartUpMode) {
   EXPECT_EQ(Fpsr(), 0u);
 }
 
+#elif defined(__s390x__)
+
+uint32_t Fpc() {
+  uint32_t value;
+  __asm__ volatile("efpc %0" : "=d"(value));
+  return value;
+}
+
+TEST(FpuMode, SetFpuModeRestoresTheStartUpMode) {
+  // Rounding toward zero (mode 1), the overflow trap enabled (mask bit
+  // 0x20000000), the inexact flag raised (0x00080000).
+  const uint32_t odd = 0x20000000u | 0x00080000u | 1u;
+  __asm__ volatile("sfpc %0" : : "d"(odd));
+  ASSERT_EQ(Fpc(), odd);
+  SetFpuMode();
+  EXPECT_EQ(Fpc(), 0u);
+}
+
 #endif
 
 }  // namespace
