@@ -1,0 +1,62 @@
+// Field ends found sixteen bytes at a time with SSE2 (field_ends.h).
+#ifndef CALC_MATRIX_APP_FIELD_ENDS_SSE2_H_
+#define CALC_MATRIX_APP_FIELD_ENDS_SSE2_H_
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "app/field_ends.h"
+
+struct Sse2FieldEnds {
+  // One bit for each of the 16 bytes at p, first byte lowest: set for a
+  // blank byte.
+  static unsigned BlankBits(__m128i bytes) {
+    // Blank is 0x01 .. 0x20: byte - 1 (NUL wrapping to 0xFF) at most 0x1F.
+    const __m128i less_one = _mm_sub_epi8(bytes, _mm_set1_epi8(1));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_min_epu8(less_one, _mm_set1_epi8(0x1F)), less_one)));
+  }
+
+  // One bit for each of the 16 bytes of `bytes` that equals `c`.
+  static unsigned EqualBits(__m128i bytes, char c) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+  }
+
+  // Set for a blank byte or a comma, the bytes that end a plain field.
+  static unsigned FieldEndBits(__m128i bytes) {
+    return BlankBits(bytes) | EqualBits(bytes, ',');
+  }
+
+  static __m128i Load(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+
+  static const char* FindFieldEnd(const char* p, const char* end) {
+    while (end - p >= 16) {
+      const unsigned hits = FieldEndBits(Load(p));
+      if (hits != 0) return p + __builtin_ctz(hits);
+      p += 16;
+    }
+    while (p < end && !IsBlank(*p) && *p != ',') ++p;
+    return p;
+  }
+
+  static StretchMasks MasksOf(const char* p) {
+    StretchMasks masks;
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes = Load(p + 16 * i);
+      const auto bits = [&bytes](char c) {
+        return static_cast<uint64_t>(EqualBits(bytes, c));
+      };
+      masks.ends |= static_cast<uint64_t>(FieldEndBits(bytes)) << (16 * i);
+      masks.commas |= bits(',') << (16 * i);
+      masks.quotes |= bits('"') << (16 * i);
+    }
+    return masks;
+  }
+};
+
+#endif  // CALC_MATRIX_APP_FIELD_ENDS_SSE2_H_

@@ -1,0 +1,124 @@
+// SplitFields (field_splitter.h) over a way of finding field ends
+// (field_ends.h), for each file that makes one splitter of it.
+#ifndef CALC_MATRIX_APP_FIELD_SPLITTER_TEMPLATE_H_
+#define CALC_MATRIX_APP_FIELD_SPLITTER_TEMPLATE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/byte_search.h"
+#include "app/field_ends.h"
+#include "app/string_list.h"
+#include "runtime/signal_traps.h"
+
+namespace field_splitter_internal {
+
+// The masks of the 64 bytes at p, and `lone`: the commas behind which,
+// within the 64 bytes, the next plain field starts at once (a byte that is
+// neither blank, comma nor double quote).
+template <class FieldEnds>
+struct StretchBits {
+  explicit StretchBits(const char* p) : masks(FieldEnds::MasksOf(p)) {
+    // The last byte's follower lies outside: that comma is never lone.
+    lone = masks.commas & ~((masks.ends | masks.quotes) >> 1) &
+           ~(uint64_t{1} << 63);
+  }
+
+  StretchMasks masks;
+  uint64_t lone;
+};
+
+// Adds the plain field at p, and the plain fields behind it for as long as
+// lone commas separate them, to `fields`, until it holds `max_fields`;
+// returns where the last one ends.
+// A line of single commas between plain fields is thus split 64 bytes at a
+// time, from the bits of each stretch, without a further look at its bytes.
+// The last 64 bytes or fewer of the line are searched by FindFieldEnd.
+// Inlined, as it was when the splitter's parts were a file's own: called
+// from a single place, it costs no code twice.
+template <class FieldEnds>
+[[gnu::always_inline]] inline const char* TakePlainFields(const char* p,
+                                                          const char* end,
+                                                          TStringList& fields,
+                                                          int32_t max_fields) {
+  const char* start = p;  // of the field being read; [start, p) has no end
+  int32_t room = max_fields - fields.Count();  // at least 1
+  while (end - p >= 64) {
+    // A line of megabytes takes milliseconds: an interrupt need not wait
+    // for its end.
+    CheckPendingSignal();
+    const StretchBits<FieldEnds> bits(p);
+    for (uint64_t rest = bits.masks.ends; rest != 0; rest &= rest - 1) {
+      const int at = __builtin_ctzll(rest);
+      const char* const stop = p + at;
+      fields.Add(std::string_view(start, static_cast<size_t>(stop - start)));
+      if (((bits.lone >> at) & 1) == 0 || --room == 0) return stop;
+      start = stop + 1;
+    }
+    p += 64;
+  }
+  const char* const stop = FieldEnds::FindFieldEnd(p, end);
+  fields.Add(std::string_view(start, static_cast<size_t>(stop - start)));
+  return stop;
+}
+
+// The whole splitter, inlined into the one function of each file that
+// makes one.
+template <class FieldEnds>
+[[gnu::always_inline]] inline void SplitFieldsWith(std::string_view line,
+                                                   TStringList& fields,
+                                                   int32_t max_fields) {
+  fields.Clear();
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p < end && IsBlank(*p)) ++p;
+  while (p < end && fields.Count() < max_fields) {
+    CheckPendingSignal();
+    if (*p == '"') {
+      ++p;
+      const char* quote = FindByte(p, end, '"');
+      if (quote + 1 < end && quote[1] == '"') {
+        // A pair of quotes stands for one: only such a field is made of new
+        // bytes; every other field is a view of the line.
+        std::string content;
+        for (;;) {
+          content.append(p, quote);
+          if (quote == end) {  // no closing quote: the rest of the line
+            p = end;
+            break;
+          }
+          if (quote + 1 < end && quote[1] == '"') {
+            CheckPendingSignal();
+            content += '"';
+            p = quote + 2;
+            quote = FindByte(p, end, '"');
+            continue;
+          }
+          p = quote + 1;
+          break;
+        }
+        fields.AddMade(std::move(content));
+      } else {
+        // Up to the closing quote, or without one the rest of the line.
+        fields.Add(std::string_view(p, static_cast<size_t>(quote - p)));
+        p = quote < end ? quote + 1 : end;
+      }
+    } else {
+      p = TakePlainFields<FieldEnds>(p, end, fields, max_fields);
+    }
+    while (p < end && IsBlank(*p)) ++p;
+    if (p < end && *p == ',') {
+      if (p + 1 == end && fields.Count() < max_fields)
+        fields.Add(std::string_view());
+      ++p;
+      while (p < end && IsBlank(*p)) ++p;
+    }
+  }
+}
+
+}  // namespace field_splitter_internal
+
+#endif  // CALC_MATRIX_APP_FIELD_SPLITTER_TEMPLATE_H_
