@@ -21,6 +21,8 @@ struct StretchMasks {
 // reading no byte outside the range it is given:
 //   const char* FindFieldEnd(const char* p, const char* end);
 //     The first blank byte or comma in [p, end), or `end`.
+//   const char* SkipBlanks(const char* p, const char* end);
+//     The first byte in [p, end) that is not blank, or `end`.
 //   StretchMasks MasksOf(const char* p);
 //     The masks of the 64 bytes at p.
 // Sse2FieldEnds (field_ends_sse2.h) and SwarFieldEnds (field_ends_swar.h)

@@ -43,6 +43,16 @@ struct Sse2FieldEnds {
     return p;
   }
 
+  static const char* SkipBlanks(const char* p, const char* end) {
+    while (end - p >= 16) {
+      const unsigned others = ~BlankBits(Load(p)) & 0xFFFFu;
+      if (others != 0) return p + __builtin_ctz(others);
+      p += 16;
+    }
+    while (p < end && IsBlank(*p)) ++p;
+    return p;
+  }
+
   static StretchMasks MasksOf(const char* p) {
     StretchMasks masks;
 #pragma GCC unroll 4

@@ -60,6 +60,16 @@ struct SwarFieldEnds {
     return p;
   }
 
+  static const char* SkipBlanks(const char* p, const char* end) {
+    while (end - p >= 8) {
+      const uint64_t others = ~BlankHighs(Load(p)) & kHighs;
+      if (others != 0) return p + __builtin_ctzll(others) / 8;
+      p += 8;
+    }
+    while (p < end && IsBlank(*p)) ++p;
+    return p;
+  }
+
   static StretchMasks MasksOf(const char* p) {
     StretchMasks masks;
     for (int i = 0; i < 8; ++i) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "app/byte_search.h"
 #include "app/field_ends.h"
@@ -65,6 +64,65 @@ template <class FieldEnds>
   return stop;
 }
 
+// The first byte at or behind p that is not blank, or `end`. A run of
+// blanks is skipped a stretch at a time, so that an interrupt need not wait
+// for the end of a run of a gigabyte.
+template <class FieldEnds>
+[[gnu::always_inline]] inline const char* SkipBlankRun(const char* p,
+                                                       const char* end) {
+  if (p == end || !IsBlank(*p)) return p;
+  return TakeInStretches(p + 1, end, FieldEnds::SkipBlanks);
+}
+
+// In a quoted field whose content starts at p: its closing double quote,
+// or `end` when it has none. `pairs` counts the pairs of double quotes
+// before it, each of which stands for one.
+inline const char* FindClosingQuote(const char* p, const char* end,
+                                    size_t& pairs) {
+  for (;;) {
+    const char* const quote = FindByteInStretches(p, end, '"');
+    if (quote + 1 >= end || quote[1] != '"') return quote;
+    ++pairs;
+    p = quote + 2;
+    CheckPendingSignal();
+  }
+}
+
+// The content of the quoted field [p, close) that holds `pairs` pairs of
+// double quotes, each made one: its storage is had once, at its final size,
+// so that a field costs no more than its own length however long it is.
+inline std::string Unquoted(const char* p, const char* close, size_t pairs) {
+  std::string content;
+  content.reserve(static_cast<size_t>(close - p) - pairs);
+  const auto append = [&content](const char* from, const char* stop) {
+    content.append(from, stop);
+    return stop;
+  };
+  for (;;) {
+    const char* const quote = FindByteInStretches(p, close, '"');
+    TakeInStretches(p, quote, append);
+    if (quote == close) return content;
+    content += '"';
+    p = quote + 2;
+    CheckPendingSignal();
+  }
+}
+
+// Adds the quoted field whose content starts at p to `fields`; returns
+// where it ends: behind its closing quote, or `end` without one.
+inline const char* TakeQuotedField(const char* p, const char* end,
+                                   TStringList& fields) {
+  size_t pairs = 0;
+  const char* const close = FindClosingQuote(p, end, pairs);
+  // Only a field with a pair is made of new bytes; every other field is a
+  // view of the line.
+  if (pairs == 0)
+    fields.Add(std::string_view(p, static_cast<size_t>(close - p)));
+  else
+    fields.AddMade(Unquoted(p, close, pairs));
+  return close < end ? close + 1 : end;
+}
+
 // The whole splitter, inlined into the one function of each file that
 // makes one.
 template <class FieldEnds>
@@ -74,47 +132,18 @@ template <class FieldEnds>
   fields.Clear();
   const char* p = line.data();
   const char* const end = p + line.size();
-  while (p < end && IsBlank(*p)) ++p;
+  p = SkipBlankRun<FieldEnds>(p, end);
   while (p < end && fields.Count() < max_fields) {
     CheckPendingSignal();
-    if (*p == '"') {
-      ++p;
-      const char* quote = FindByte(p, end, '"');
-      if (quote + 1 < end && quote[1] == '"') {
-        // A pair of quotes stands for one: only such a field is made of new
-        // bytes; every other field is a view of the line.
-        std::string content;
-        for (;;) {
-          content.append(p, quote);
-          if (quote == end) {  // no closing quote: the rest of the line
-            p = end;
-            break;
-          }
-          if (quote + 1 < end && quote[1] == '"') {
-            CheckPendingSignal();
-            content += '"';
-            p = quote + 2;
-            quote = FindByte(p, end, '"');
-            continue;
-          }
-          p = quote + 1;
-          break;
-        }
-        fields.AddMade(std::move(content));
-      } else {
-        // Up to the closing quote, or without one the rest of the line.
-        fields.Add(std::string_view(p, static_cast<size_t>(quote - p)));
-        p = quote < end ? quote + 1 : end;
-      }
-    } else {
+    if (*p == '"')
+      p = TakeQuotedField(p + 1, end, fields);
+    else
       p = TakePlainFields<FieldEnds>(p, end, fields, max_fields);
-    }
-    while (p < end && IsBlank(*p)) ++p;
+    p = SkipBlankRun<FieldEnds>(p, end);
     if (p < end && *p == ',') {
       if (p + 1 == end && fields.Count() < max_fields)
         fields.Add(std::string_view());
-      ++p;
-      while (p < end && IsBlank(*p)) ++p;
+      p = SkipBlankRun<FieldEnds>(p + 1, end);
     }
   }
 }
