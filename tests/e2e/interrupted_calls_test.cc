@@ -347,6 +347,9 @@ TEST(InterruptBeforeAWait, BlockingWriteWhereNoWriteWithoutWaitingCanBeHad) {
 // its own with an empty /proc: this kernel does not write to a FIFO
 // without waiting, so only the FIFO's write is left.
 TEST(InterruptBeforeAWait, BlockingWriteToAFifoWithoutProc) {
+#if defined(CALC_MATRIX_SANITIZED)
+  GTEST_SKIP() << "the sanitizers' run-time needs /proc";
+#endif
   const std::vector<std::string> without_proc = {
       "/usr/bin/unshare",
       "-r",
