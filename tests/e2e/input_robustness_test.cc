@@ -389,17 +389,19 @@ TEST(UntouchedStorage, QuotedFieldWithAPairCostsNoMoreThanItsLength) {
   ProcessOptions options;
   options.env = Locale("ja_JP.UTF-8");
   options.time_limit_ms = kTimeLimitMs;
-  // The sanitizers' shadow memory takes an address space and a size of
-  // its own.
+  // The sanitizers' shadow memory, and an emulator, take an address space
+  // and a size of their own.
 #if !defined(CALC_MATRIX_SANITIZED)
-  options.address_space_limit = 2 * kBytes + (24 << 20);
+  if (!kUnderEmulator) options.address_space_limit = 2 * kBytes + (24 << 20);
 #endif
   const ProcessResult result = RunProcess(kProgram, {file}, options);
   // The field is no number: its message, and a normal end.
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_status, 0);
 #if !defined(CALC_MATRIX_SANITIZED)
-  EXPECT_LT(result.max_rss_kib, (2 * kBytes + (8 << 20)) >> 10);
+  // An emulator's own code and translations take some 14 MiB besides.
+  const size_t emulator = kUnderEmulator ? 24 << 20 : 0;
+  EXPECT_LT(result.max_rss_kib, (2 * kBytes + (8 << 20) + emulator) >> 10);
 #endif
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -350,17 +351,8 @@ TEST(InterruptBeforeAWait, BlockingWriteToAFifoWithoutProc) {
 #if defined(CALC_MATRIX_SANITIZED)
   GTEST_SKIP() << "the sanitizers' run-time needs /proc";
 #endif
-  const std::vector<std::string> without_proc = {
-      "/usr/bin/unshare",
-      "-r",
-      "-m",
-      "/bin/sh",
-      "-c",
-      "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
-  ProcessOptions probe;
-  probe.wrapper = without_proc;
-  probe.time_limit_ms = kTimeLimitMs;
-  if (RunProcess("/bin/true", {}, probe).exit_status != 0)
+  if (std::system("/usr/bin/unshare -r -m /bin/sh -c "
+                  "'mount -t tmpfs none /proc' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "no user and mount namespace can be had here (unshare -r "
                     "-m), so /proc cannot be hidden";
   TempDir dir;
@@ -372,8 +364,21 @@ TEST(InterruptBeforeAWait, BlockingWriteToAFifoWithoutProc) {
   ASSERT_GE(reader, 0);
   ASSERT_GE(writer, 0);
   FillUntilAWriteWouldWait(writer);
+  // The library is preloaded into the program alone, not into the
+  // programs that start it (under an emulator they are of another
+  // processor).
   ProcessOptions options = SignalBefore("writev");
-  options.wrapper = without_proc;
+  std::erase_if(options.env, [](const std::string& entry) {
+    return entry.rfind("LD_PRELOAD=", 0) == 0;
+  });
+  options.wrapper = {"/usr/bin/unshare",
+                     "-r",
+                     "-m",
+                     "/bin/sh",
+                     "-c",
+                     "mount -t tmpfs none /proc && "
+                     "exec /usr/bin/env LD_PRELOAD=\"$0\" \"$@\"",
+                     kSignalBeforeWait};
   options.stdout_fd = writer;
   ExpectEndedByInterrupt(RunProcess(kProgram, {path}, options));
   close(reader);
