@@ -3,14 +3,16 @@
 #ifndef CALC_MATRIX_APP_FIELD_SPLITTER_TEMPLATE_H_
 #define CALC_MATRIX_APP_FIELD_SPLITTER_TEMPLATE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "app/byte_search.h"
 #include "app/field_ends.h"
 #include "app/string_list.h"
+#include "core/byte_block.h"
+#include "runtime/error_kinds.h"
 #include "runtime/signal_traps.h"
 
 namespace field_splitter_internal {
@@ -90,19 +92,23 @@ inline const char* FindClosingQuote(const char* p, const char* end,
 
 // The content of the quoted field [p, close) that holds `pairs` pairs of
 // double quotes, each made one: its storage is had once, at its final size,
-// so that a field costs no more than its own length however long it is.
-inline std::string Unquoted(const char* p, const char* close, size_t pairs) {
-  std::string content;
-  content.reserve(static_cast<size_t>(close - p) - pairs);
-  const auto append = [&content](const char* from, const char* stop) {
-    content.append(from, stop);
+// so that a field costs no more than its own length however long it is,
+// and is a block of its own, which an interrupt's clean-up gives back at
+// once (a block of huge pages where it is long). Raises EOutOfMemory when
+// the system refuses it.
+inline ByteBlock Unquoted(const char* p, const char* close, size_t pairs) {
+  ByteBlock content;
+  if (!content.Map(static_cast<size_t>(close - p) - pairs)) RaiseOutOfMemory();
+  char* out = static_cast<char*>(content.data());
+  const auto copy = [&out](const char* from, const char* stop) {
+    out = std::copy(from, stop, out);
     return stop;
   };
   for (;;) {
     const char* const quote = FindByteInStretches(p, close, '"');
-    TakeInStretches(p, quote, append);
+    TakeInStretches(p, quote, copy);
     if (quote == close) return content;
-    content += '"';
+    *out++ = '"';
     p = quote + 2;
     CheckPendingSignal();
   }
