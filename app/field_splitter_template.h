@@ -17,18 +17,21 @@
 
 namespace field_splitter_internal {
 
-// The masks of the 64 bytes at p, and `lone`: the commas behind which,
-// within the 64 bytes, the next plain field starts at once (a byte that is
-// neither blank, comma nor double quote).
+// Of the 64 bytes at p: `ends`, the blanks and commas, where a plain
+// field ends, and `lone`, the commas behind which, within the 64 bytes,
+// the next plain field starts at once (a byte that is neither blank, comma
+// nor double quote).
 template <class FieldEnds>
 struct StretchBits {
-  explicit StretchBits(const char* p) : masks(FieldEnds::MasksOf(p)) {
+  explicit StretchBits(const char* p) {
+    const StretchMasks masks = FieldEnds::MasksOf(p);
+    ends = masks.ends;
     // The last byte's follower lies outside: that comma is never lone.
     lone = masks.commas & ~((masks.ends | masks.quotes) >> 1) &
            ~(uint64_t{1} << 63);
   }
 
-  StretchMasks masks;
+  uint64_t ends;
   uint64_t lone;
 };
 
@@ -52,7 +55,7 @@ template <class FieldEnds>
     // for its end.
     CheckPendingSignal();
     const StretchBits<FieldEnds> bits(p);
-    for (uint64_t rest = bits.masks.ends; rest != 0; rest &= rest - 1) {
+    for (uint64_t rest = bits.ends; rest != 0; rest &= rest - 1) {
       const int at = __builtin_ctzll(rest);
       const char* const stop = p + at;
       fields.Add(std::string_view(start, static_cast<size_t>(stop - start)));
