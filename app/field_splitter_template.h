@@ -41,8 +41,8 @@ struct StretchBits {
 // A line of single commas between plain fields is thus split 64 bytes at a
 // time, from the bits of each stretch, without a further look at its bytes.
 // The last 64 bytes or fewer of the line are searched by FindFieldEnd.
-// Inlined, as it was when the splitter's parts were a file's own: called
-// from a single place, it costs no code twice.
+// Inlined: called from a single place, it costs no code twice, and the
+// splitter's loops stay in one function.
 template <class FieldEnds>
 [[gnu::always_inline]] inline const char* TakePlainFields(const char* p,
                                                           const char* end,
