@@ -34,4 +34,12 @@ template <class Take>
   }
 }
 
+// The first `byte` in [from, end), or `end`, searched a stretch at a time.
+inline const char* FindByteInStretches(const char* from, const char* end,
+                                       char byte) {
+  return TakeInStretches(from, end, [byte](const char* p, const char* stop) {
+    return FindByte(p, stop, byte);
+  });
+}
+
 #endif  // CALC_MATRIX_APP_BYTE_SEARCH_H_

@@ -15,13 +15,18 @@
 
 namespace {
 
-// How lines reach standard output, decided once.
+// How lines reach standard output, decided once and changed at most once,
+// when the system turns out not to write without waiting.
 struct OutputChannel {
-  // The descriptor written to: 1, or a description of its terminal.
+  // The descriptor written to: 1, or a description of its own.
   int fd = STDOUT_FILENO;
   // A pipe, FIFO or socket: another process takes the bytes, and a write
-  // waits while it does not. Written without waiting (RWF_NOWAIT).
-  bool to_process = false;
+  // waits while it does not. Written without waiting (RWF_NOWAIT) while
+  // the system can.
+  bool nowait = false;
+  // fd is a description of its own that does not wait: a full one gives
+  // EAGAIN, and the wait for room is made in WaitUntilReady.
+  bool non_blocking = false;
   // A terminal that could not be had non-blocking: each write waits for
   // room in WaitUntilReady first, so that only a line longer than the room
   // can still wait in the write itself.
@@ -31,8 +36,8 @@ struct OutputChannel {
 // Standard output opened once more, as a description of its own that does
 // not wait, so that neither the flag of the shared description nor its
 // other users are touched; -1 where that cannot be done (a socket, no
-// /proc) or gives another file than `status` names. O_NOCTTY: a terminal
-// never becomes the controlling one.
+// /proc, a terminal of another user) or gives another file than `status`
+// names. O_NOCTTY: a terminal never becomes the controlling one.
 int OpenNonBlockingStdout(const struct stat& status) {
   const int fd =
       ::open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -51,6 +56,7 @@ OutputChannel TerminalChannel(const struct stat& status) {
   const int fd = OpenNonBlockingStdout(status);
   if (fd >= 0 && ::isatty(fd)) {
     channel.fd = fd;
+    channel.non_blocking = true;
   } else {
     if (fd >= 0) ::close(fd);
     channel.wait_before_writing = true;
@@ -58,13 +64,29 @@ OutputChannel TerminalChannel(const struct stat& status) {
   return channel;
 }
 
-const OutputChannel& Channel() {
-  static const OutputChannel channel = [] {
+// Another process's channel where the system cannot write without waiting
+// (EOPNOTSUPP: older kernels, user-mode emulators, a FIFO on some): a
+// description of standard output of its own that does not wait, as for a
+// terminal, or where none can be had, standard output itself.
+OutputChannel ChannelWithoutNowait() {
+  OutputChannel channel;
+  struct stat status;
+  const int fd =
+      ::fstat(STDOUT_FILENO, &status) == 0 ? OpenNonBlockingStdout(status) : -1;
+  if (fd >= 0) {
+    channel.fd = fd;
+    channel.non_blocking = true;
+  }
+  return channel;
+}
+
+OutputChannel& Channel() {
+  static OutputChannel channel = [] {
     OutputChannel chosen;
     struct stat status;
     if (::fstat(STDOUT_FILENO, &status) != 0) return chosen;
     if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))
-      chosen.to_process = true;
+      chosen.nowait = true;
     else if (S_ISCHR(status.st_mode) && ::isatty(STDOUT_FILENO))
       chosen = TerminalChannel(status);
     return chosen;
@@ -72,26 +94,19 @@ const OutputChannel& Channel() {
   return channel;
 }
 
-// Writes parts to another process without waiting: a full pipe or socket
-// gives EAGAIN instead. Where the system cannot write so (EOPNOTSUPP: older
-// kernels, user-mode emulators), it clears `nowait_supported` and writes
-// to a description of standard output of its own that does not wait, as
-// for a terminal; only where none can be had (a socket) as a plain writev
-// would, waiting in the write.
-ssize_t WriteWithoutWaiting(int fd, const iovec* parts, int count,
-                            bool& nowait_supported) {
-  if (nowait_supported) {
-    const ssize_t written = pwritev2(fd, parts, count, -1, RWF_NOWAIT);
+// One write of `parts` to `channel`. A write that may wait on another
+// process is one an interrupt cuts short, the instant before it too.
+ssize_t WriteOnce(OutputChannel& channel, const iovec* parts, int count) {
+  if (channel.nowait) {
+    const ssize_t written = pwritev2(channel.fd, parts, count, -1, RWF_NOWAIT);
     if (written >= 0 || errno != EOPNOTSUPP) return written;
-    nowait_supported = false;
+    channel = ChannelWithoutNowait();
   }
-  static const int non_blocking_fd = [fd] {
-    struct stat status;
-    return fd == STDOUT_FILENO && ::fstat(fd, &status) == 0
-               ? OpenNonBlockingStdout(status)
-               : -1;
-  }();
-  return writev(non_blocking_fd >= 0 ? non_blocking_fd : fd, parts, count);
+  if (channel.non_blocking) return writev(channel.fd, parts, count);
+  BeginInterruptibleCall(channel.fd);
+  const ssize_t written = writev(channel.fd, parts, count);
+  EndInterruptibleCall();
+  return written;
 }
 
 }  // namespace
@@ -107,18 +122,13 @@ void PrintLine(std::string_view text) {
   // To another process or a terminal, each write takes what fits without
   // waiting, and the wait for room is made where an interrupt cuts it
   // short.
-  static bool nowait_supported = true;
-  const OutputChannel& channel = Channel();
+  OutputChannel& channel = Channel();
   while (part_count > 0) {
     // An interrupt that cut the last write short is raised before the next.
     CheckPendingSignal();
     if (channel.wait_before_writing) WaitUntilReady(channel.fd, POLLOUT);
-    const ssize_t written = RetryInterrupted([&] {
-      return channel.to_process
-                 ? WriteWithoutWaiting(channel.fd, part, part_count,
-                                       nowait_supported)
-                 : writev(channel.fd, part, part_count);
-    });
+    const ssize_t written =
+        RetryInterrupted([&] { return WriteOnce(channel, part, part_count); });
     if (written < 0 && errno == EAGAIN) {
       WaitUntilReady(channel.fd, POLLOUT);
       continue;

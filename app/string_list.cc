@@ -30,17 +30,6 @@ void TStringList::RaiseIndexError(int32_t index) {
       LocaleText(u"リストのインデックスが範囲を超えています (%d)"), {index})));
 }
 
-namespace {
-
-// The first `byte` in [from, end), or `end`, searched a stretch at a time.
-const char* FindByteInStretches(const char* from, const char* end, char byte) {
-  return TakeInStretches(from, end, [byte](const char* p, const char* stop) {
-    return FindByte(p, stop, byte);
-  });
-}
-
-}  // namespace
-
 std::string_view LineCursor::Next() {
   if (next_lf_ == nullptr || next_lf_ < p_)
     next_lf_ = FindByteInStretches(p_, end_, '\n');

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <deque>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/file_reader.h"
+#include "core/byte_block.h"
 
 // Walks the lines of a text that holds no NUL. LF, CR and CR LF each end
 // one line, so "1\n\r2" and "1\r\r\n2" are three lines with an empty one in
@@ -79,10 +79,12 @@ class TStringList {
   }
   // Adds a view of bytes that stay put while the list is read.
   void Add(std::string_view item) { items_.push_back(item); }
-  // Adds an item of new bytes, which the list keeps until it is cleared.
-  void AddMade(std::string item) {
-    made_.push_back(std::move(item));
-    items_.push_back(made_.back());
+  // Adds an item of new bytes, all of `bytes`, which the list keeps until
+  // it is cleared.
+  void AddMade(ByteBlock bytes) {
+    made_.push_back(std::move(bytes));
+    const ByteBlock& kept = made_.back();
+    items_.emplace_back(static_cast<const char*>(kept.data()), kept.size());
   }
   // Replaces the items by the lines of `text` (LineCursor), which holds no
   // NUL and stays put while the list is read: held content, or bytes of
@@ -106,7 +108,7 @@ class TStringList {
   // All the lines, split off or not, once counted; -1 before.
   mutable int64_t line_count_ = -1;
   // A deque never moves its elements, so views of them stay valid.
-  std::deque<std::string> made_;
+  std::deque<ByteBlock> made_;
   FileContent content_;
 };
 

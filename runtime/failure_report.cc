@@ -1,7 +1,6 @@
 #include "runtime/failure_report.h"
 
 #include <dlfcn.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -46,10 +45,9 @@ std::string FormatFailureReport(const Exception& error) {
 void ReportUncaughtError(const Exception& error) {
   // The process is ending with this error: an interrupt that came while it
   // was on its way, or that comes from now on, is dropped. The report is
-  // written whole against one interruption; the next ends the process. An
-  // error that is itself an interrupt has had its one already.
-  const int signal = error.SignalNumber();
-  DropPendingSignals(signal == SIGINT || signal == SIGQUIT ? 0 : 1);
+  // written whole against one interruption; the second ends the process,
+  // counting the one the error came from or that landed on its way.
+  DropPendingSignals();
   std::string report;
   try {
     report = FormatFailureReport(error);

@@ -16,11 +16,11 @@ std::string FormatFailureReport(const Exception& error);
 // Writes the report of `error` to standard error, retrying until every
 // byte is out, and ends the process through EndProcess: by the error's
 // signal when it came from one, otherwise with exit status 1. Signals from
-// outside are no longer honoured from its start, but for one: SIGINT or
-// SIGQUIT once more than one interrupt (counting the one the error came
-// from) has come ends the process at once with exit status 1. When the report
-// cannot be made, the last-resort line for number 217 at the error's address
-// ends the process instead.
+// outside are no longer honoured from its start, but for one: the second
+// SIGINT or SIGQUIT (counting the one the error came from, or one that
+// landed while it was on its way) ends the process at once with exit
+// status 1. When the report cannot be made, the last-resort line for
+// number 217 at the error's address ends the process instead.
 [[noreturn]] void ReportUncaughtError(const Exception& error);
 
 #endif  // CALC_MATRIX_RUNTIME_FAILURE_REPORT_H_

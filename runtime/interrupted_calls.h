@@ -6,7 +6,9 @@
 // of a file another process holds a lease on) would keep a signal recorded
 // just before it waiting as long as the call does, so such waits happen
 // only in WaitUntilReady and PauseBeforeRetrying, where SIGINT and SIGQUIT
-// are let in by the wait itself.
+// are let in by the wait itself, or in a call that BeginInterruptibleCall
+// and EndInterruptibleCall (signal_traps.h) bracket, which such a signal
+// makes return at once.
 #ifndef CALC_MATRIX_RUNTIME_INTERRUPTED_CALLS_H_
 #define CALC_MATRIX_RUNTIME_INTERRUPTED_CALLS_H_
 

@@ -1,10 +1,11 @@
 #include "runtime/signal_traps.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cerrno>
 #include <exception>
 
 #include "runtime/error_kinds.h"
@@ -26,8 +27,8 @@ constexpr int kClosed = -2;     // an error is on its way: signals dropped
 
 // A signal from outside that arrives while an earlier error is on its way
 // to the outermost guard, or is being reported, is dropped and never raised
-// later; only too many interrupts during the report end the process (see
-// g_interrupts_tolerated). g_pending_signal goes to kClosed when a pending
+// later; only a second interrupt during the report ends the process (see
+// g_interrupts_seen). g_pending_signal goes to kClosed when a pending
 // signal is raised and when ReportUncaughtError starts (DropPendingSignals);
 // from then on the trap records nothing, and whatever was pending is gone. An
 // error not from a signal leaves it open while unwinding, but no check lies on
@@ -35,10 +36,18 @@ constexpr int kClosed = -2;     // an error is on its way: signals dropped
 // step after all, RaisePendingSignal drops the signal while an exception is
 // in flight. Once closed it stays closed: every error ends the process.
 
-// How many more SIGINT and SIGQUIT the process lets pass while closed; the
-// next one ends it. Unlimited until the report of an error begins.
-std::atomic<int> g_interrupts_tolerated{INT_MAX};
-static_assert(std::atomic<int>::is_always_lock_free);
+// How many SIGINT and SIGQUIT have come from outside, and whether the
+// report of an error has begun: from then on the second of them ends the
+// process (DropPendingSignals).
+std::atomic<int> g_interrupts_seen{0};
+std::atomic<bool> g_reporting{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The descriptor of the call between BeginInterruptibleCall and
+// EndInterruptibleCall, or -1; and the file status flags the trap found
+// there before it added O_NONBLOCK, or -1 when it added nothing.
+std::atomic<int> g_interruptible_fd{-1};
+std::atomic<int> g_flags_before_trap{-1};
 
 struct TrapEntry {
   int signal;
@@ -85,6 +94,20 @@ ErrorKind KindOfOutsideSignal(int signal) {
   }
 }
 
+// Makes the descriptor of the call between BeginInterruptibleCall and
+// EndInterruptibleCall non-blocking, so that the call, made or about to
+// be, returns at once. errno is kept for the interrupted code.
+void CutInterruptibleCallShort() {
+  const int fd = g_interruptible_fd.load();
+  if (fd < 0 || g_flags_before_trap.load() >= 0) return;
+  const int saved_errno = errno;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+      fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0)
+    g_flags_before_trap.store(flags);
+  errno = saved_errno;
+}
+
 void Trap(int signal, siginfo_t* info, void* context_pointer) {
   auto* context = static_cast<ucontext_t*>(context_pointer);
   const void* code = InterruptedInstruction(*context);
@@ -104,19 +127,21 @@ void Trap(int signal, siginfo_t* info, void* context_pointer) {
     return;
   }
 
+  if (signal == SIGINT || signal == SIGQUIT) {
+    const int earlier =
+        g_interrupts_seen.fetch_add(1, std::memory_order_relaxed);
+    // The report waits on standard error, and the user interrupts again:
+    // end now, keeping what was written.
+    if (earlier > 0 && g_reporting.load(std::memory_order_relaxed)) _exit(1);
+  }
+
   // From outside: record it unless one is pending already or an error is
   // on its way (then it is dropped, not kept for later).
   int expected = 0;
-  if (!g_pending_signal.compare_exchange_strong(expected, kRecording)) {
-    // The report waits on standard error, and the user interrupts again:
-    // end now, keeping what was written.
-    if (expected == kClosed && (signal == SIGINT || signal == SIGQUIT) &&
-        g_interrupts_tolerated.fetch_sub(1, std::memory_order_relaxed) <= 0)
-      _exit(1);
-    return;
-  }
+  if (!g_pending_signal.compare_exchange_strong(expected, kRecording)) return;
   g_pending = {KindOfOutsideSignal(signal), signal, code, nullptr};
   g_pending_signal.store(signal, std::memory_order_release);
+  CutInterruptibleCallShort();
 }
 
 // Raises the error of `record`, faults and signals from outside alike.
@@ -161,9 +186,28 @@ void signal_traps_internal::RaisePendingSignal() {
   RaiseSignalError(pending);
 }
 
-void DropPendingSignals(int tolerated_interrupts) {
-  g_interrupts_tolerated.store(tolerated_interrupts, std::memory_order_relaxed);
+void DropPendingSignals() {
   g_pending_signal.store(kClosed, std::memory_order_relaxed);
+  g_reporting.store(true);
+  if (g_interrupts_seen.load() > 1) _exit(1);
+}
+
+void BeginInterruptibleCall(int fd) {
+  g_interruptible_fd.store(fd);
+  if (!SignalPending()) return;
+  EndInterruptibleCall();
+  signal_traps_internal::RaisePendingSignal();
+}
+
+void EndInterruptibleCall() {
+  // Once the descriptor is gone the trap leaves the flags alone: those it
+  // changed before are all there is to give back.
+  const int fd = g_interruptible_fd.exchange(-1);
+  const int flags = g_flags_before_trap.exchange(-1);
+  if (flags < 0) return;
+  const int saved_errno = errno;
+  fcntl(fd, F_SETFL, flags);
+  errno = saved_errno;
 }
 
 void TrapSignals() {

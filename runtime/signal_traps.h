@@ -39,11 +39,24 @@ void RestoreSignals();
 // Stops honouring signals from outside: one pending now is dropped, and
 // those arriving later raise nothing. Called when an error is about to be
 // reported, so that an interrupt during the report or the shutdown steps
-// cannot start a second error. SIGINT and SIGQUIT still count: once
-// `tolerated_interrupts` of them have arrived, the next one ends the
-// process at once with exit status 1, so that a user can still stop a
-// report that waits on a stalled standard error.
-void DropPendingSignals(int tolerated_interrupts);
+// cannot start a second error. SIGINT and SIGQUIT still count: the second
+// of them since the process started ends it at once with exit status 1,
+// whatever the first landed on (the error being reported, or its way to
+// the report), so that a user can always stop a report that waits on a
+// stalled standard error. When two have come already, that happens here.
+void DropPendingSignals();
+
+// Brackets a system call on `fd` that can wait on another process and
+// that no wait in ppoll can come before (a blocking write whose room
+// cannot be known). BeginInterruptibleCall raises the error of a pending
+// signal from outside. From then until EndInterruptibleCall, a signal from
+// outside that the trap records, in the instant before the call too, makes
+// fd's file description non-blocking, so that the call returns at once
+// (EAGAIN, or the bytes that fitted) instead of waiting with the signal
+// unraised; EndInterruptibleCall gives the description back its flags and
+// leaves errno as the call left it.
+void BeginInterruptibleCall(int fd);
+void EndInterruptibleCall();
 
 namespace signal_traps_internal {
 

@@ -26,6 +26,7 @@
 namespace {
 
 const std::string kFailIconv = FAIL_ICONV_LIBRARY;
+const std::string kSignalBeforeWait = SIGNAL_BEFORE_WAIT_LIBRARY;
 
 constexpr int kTimeLimitMs = 30000;
 
@@ -246,14 +247,25 @@ const char* Name(PipeMode mode) {
   return mode == PipeMode::kBlocking ? "blocking" : "non-blocking";
 }
 
-// The program run on a directory, so that it reports EFOpenError, with its
-// standard error a pipe filled to the brim: the report's write waits until
-// the pipe is drained. A pipe left non-blocking (as a parent sharing it
-// may leave it) makes the write fail with EAGAIN instead, and the report
-// must wait for room all the same.
+// What a run with a stalled standard error is given besides: by default
+// a directory, so that it reports EFOpenError.
+struct StalledRunSetup {
+  std::vector<std::string> args = {"/tmp"};
+  // Added to the environment.
+  std::vector<std::string> env;
+  // Standard output a pipe whose reader is gone, with SIGPIPE ignored: the
+  // first line printed fails with EPIPE.
+  bool stdout_without_reader = false;
+};
+
+// The program run with its standard error a pipe filled to the brim: the
+// report's write waits until the pipe is drained. A pipe left non-blocking
+// (as a parent sharing it may leave it) makes the write fail with EAGAIN
+// instead, and the report must wait for room all the same.
 class ReportOnAStalledPipe {
  public:
-  explicit ReportOnAStalledPipe(PipeMode mode) {
+  explicit ReportOnAStalledPipe(PipeMode mode,
+                                const StalledRunSetup& setup = {}) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
     for (;;) {
@@ -273,13 +285,21 @@ class ReportOnAStalledPipe {
       const int null_fd = open("/dev/null", O_RDWR);
       dup2(null_fd, STDIN_FILENO);
       dup2(null_fd, STDOUT_FILENO);
+      int out[2];
+      if (setup.stdout_without_reader && pipe(out) == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        signal(SIGPIPE, SIG_IGN);
+      }
       // The test's own environment, with the locale of the other tests.
       unsetenv("LC_ALL");
-      for (const std::string& entry : JapaneseWithEnglishReasons()) {
+      std::vector<std::string> env = JapaneseWithEnglishReasons();
+      env.insert(env.end(), setup.env.begin(), setup.env.end());
+      for (const std::string& entry : env) {
         const size_t equals = entry.find('=');
         setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
       }
-      TargetCommand command(kProgram, "", {"/tmp"});
+      TargetCommand command(kProgram, "", setup.args);
       std::vector<char*> argv;
       for (std::string& word : command.argv) argv.push_back(word.data());
       argv.push_back(nullptr);
@@ -345,6 +365,22 @@ std::string OpenErrorReport() {
          std::strerror(EISDIR) + " が開きません.\n";
 }
 
+// Interrupts `run`, whose report waits: the interrupt must end it at once
+// with status 1, the pipe still full, and what was written stays: the
+// filler, then the beginning of `report` as far as the pipe took it.
+void ExpectInterruptEndsIt(ReportOnAStalledPipe& run,
+                           const std::string& report) {
+  run.Interrupt();
+  int status = 0;
+  ASSERT_TRUE(run.EndsWithin(100, status))
+      << "the second interrupt did not end it";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string drained = run.Drain(status);
+  ASSERT_EQ(drained.substr(0, run.filler().size()), run.filler());
+  EXPECT_LT(drained.size() - run.filler().size(), report.size());
+}
+
 constexpr PipeMode kPipeModes[] = {PipeMode::kBlocking, PipeMode::kNonBlocking};
 
 TEST(FailureReport, IsWrittenWholeWhenAnInterruptCutsItsWriteShort) {
@@ -380,18 +416,22 @@ TEST(FailureReport, SecondInterruptEndsAReportThatWaitsOnAStalledPipe) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int status = 0;
     EXPECT_FALSE(run.EndsWithin(50, status)) << "one interrupt ended it";
-    run.Interrupt();
-    ASSERT_TRUE(run.EndsWithin(100, status))
-        << "the second interrupt did not end it";
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-
-    const std::string drained = run.Drain(status);
-    ASSERT_EQ(drained.substr(0, run.filler().size()), run.filler());
-    // The report's beginning, as far as the pipe took it.
-    const std::string rest = drained.substr(run.filler().size());
-    EXPECT_LT(rest.size(), OpenErrorReport().size());
+    ExpectInterruptEndsIt(run, OpenErrorReport());
   }
+}
+
+TEST(FailureReport, SecondInterruptEndsAReportWhenTheFirstLandedOnItsWay) {
+  // The first interrupt lands just before the write that fails (EPIPE) and
+  // is dropped on the error's way to the report; the report then waits on
+  // the stalled pipe, and the user's second interrupt must end the run.
+  StalledRunSetup setup;
+  setup.args = {Fixture("example.txt")};
+  setup.env = {"LD_PRELOAD=" + kSignalBeforeWait, "SIGNAL_BEFORE=pwritev2"};
+  setup.stdout_without_reader = true;
+  ReportOnAStalledPipe run(PipeMode::kBlocking, setup);
+  ASSERT_FALSE(run.filler().empty());
+  ASSERT_TRUE(run.WaitUntilBlocked()) << "the report's write never waited";
+  ExpectInterruptEndsIt(run, ReportLine1("EInOutError") + "Broken pipe.\n");
 }
 
 TEST(FailureReport, LastResortLineNamesTheErrorBeingReported) {

@@ -370,4 +370,39 @@ TEST(UntouchedStorage, LinesNeverReadCostNoMemory) {
   }
 }
 
+TEST(UntouchedStorage, QuotedFieldWithAPairCostsNoMoreThanItsLength) {
+  // A quoted field of 64 MiB whose pair of double quotes comes last: made of
+  // new bytes, its content is had once at its final size, and the run peaks
+  // below twice the file's size and 8 MiB. Grown as it was read, it took
+  // three times the file, and an address space of less failed the run.
+  constexpr size_t kBytes = 64 << 20;
+  TempDir dir;
+  const std::string file = dir.path() + "/quoted.txt";
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "1\n1,\"2";
+    const std::string chunk(1 << 20, '0');
+    for (size_t written = 0; written < kBytes; written += chunk.size())
+      out << chunk;
+    out << "\"\"\"\n";
+  }
+  ProcessOptions options;
+  options.env = Locale("ja_JP.UTF-8");
+  options.time_limit_ms = kTimeLimitMs;
+  // The sanitizers' shadow memory, and an emulator, take an address space
+  // and a size of their own.
+#if !defined(CALC_MATRIX_SANITIZED)
+  if (!kUnderEmulator) options.address_space_limit = 2 * kBytes + (24 << 20);
+#endif
+  const ProcessResult result = RunProcess(kProgram, {file}, options);
+  // The field is no number: its message, and a normal end.
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_status, 0);
+#if !defined(CALC_MATRIX_SANITIZED)
+  // An emulator's own code and translations take some 14 MiB besides.
+  const size_t emulator = kUnderEmulator ? 24 << 20 : 0;
+  EXPECT_LT(result.max_rss_kib, (2 * kBytes + (8 << 20) + emulator) >> 10);
+#endif
+}
+
 }  // namespace

@@ -9,10 +9,12 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -25,6 +27,7 @@ namespace {
 
 const std::string kSignalBeforeWait = SIGNAL_BEFORE_WAIT_LIBRARY;
 const std::string kReadWouldBlock = READ_WOULD_BLOCK_LIBRARY;
+const std::string kRefuseNonBlockingOutput = REFUSE_NON_BLOCKING_OUTPUT_LIBRARY;
 
 constexpr int kTimeLimitMs = 5000;
 
@@ -299,6 +302,102 @@ TEST(InterruptDuringAWait, LineWrittenInPartsToAStalledPipe) {
   ExpectEndedByInterrupt(result);
   EXPECT_GE(result.ms_from_signal_to_end, 0);
   EXPECT_LT(result.ms_from_signal_to_end, 500);
+}
+
+// A run that gets SIGINT just before the first of `calls`, with the ways of
+// writing without waiting taken away as `refusals` say ("REFUSE_NOWAIT=1",
+// "REFUSE_REOPEN=EACCES"; see refuse_non_blocking_output.cc).
+ProcessOptions SignalBeforeWithout(const std::string& calls,
+                                   const std::vector<std::string>& refusals) {
+  ProcessOptions options = SignalBefore(calls);
+  for (std::string& entry : options.env) {
+    if (entry.rfind("LD_PRELOAD=", 0) == 0)
+      entry += ":" + kRefuseNonBlockingOutput;
+  }
+  options.env.insert(options.env.end(), refusals.begin(), refusals.end());
+  return options;
+}
+
+// Where the system cannot write without waiting and standard output cannot
+// be had once more as a description that does not wait (no /proc, or a
+// socket), the write to a full pipe or socket is one that waits; an
+// interrupt that lands just before it must still end the run at once.
+TEST(InterruptBeforeAWait, BlockingWriteWhereNoWriteWithoutWaitingCanBeHad) {
+  TempDir dir;
+  const std::string path = dir.Write("system.txt", kSystem);
+  Pipe pipe;
+  pipe.Fill();
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  FillUntilAWriteWouldWait(sockets[1]);
+  for (const auto& [output, fd] :
+       {std::pair{"pipe", pipe.write_end()}, std::pair{"socket", sockets[1]}}) {
+    SCOPED_TRACE(output);
+    ProcessOptions options = SignalBeforeWithout(
+        "writev", {"REFUSE_NOWAIT=1", "REFUSE_REOPEN=ENOENT"});
+    options.stdout_fd = fd;
+    const ProcessResult result = RunProcess(kProgram, {path}, options);
+    ExpectEndedByInterrupt(result);
+    EXPECT_LT(result.cpu_ms, kTimeLimitMs);
+  }
+  close(sockets[0]);
+  close(sockets[1]);
+}
+
+// The same for a FIFO with /proc really missing, in a mount namespace of
+// its own with an empty /proc: this kernel does not write to a FIFO
+// without waiting, so only the FIFO's write is left.
+TEST(InterruptBeforeAWait, BlockingWriteToAFifoWithoutProc) {
+#if defined(CALC_MATRIX_SANITIZED)
+  GTEST_SKIP() << "the sanitizers' run-time needs /proc";
+#endif
+  if (std::system("/usr/bin/unshare -r -m /bin/sh -c "
+                  "'mount -t tmpfs none /proc' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no user and mount namespace can be had here (unshare -r "
+                    "-m), so /proc cannot be hidden";
+  TempDir dir;
+  const std::string path = dir.Write("system.txt", kSystem);
+  const std::string fifo = dir.Fifo("out");
+  ASSERT_FALSE(fifo.empty());
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(writer, 0);
+  FillUntilAWriteWouldWait(writer);
+  // The library is preloaded into the program alone, not into the
+  // programs that start it (under an emulator they are of another
+  // processor).
+  ProcessOptions options = SignalBefore("writev");
+  std::erase_if(options.env, [](const std::string& entry) {
+    return entry.rfind("LD_PRELOAD=", 0) == 0;
+  });
+  options.wrapper = {"/usr/bin/unshare",
+                     "-r",
+                     "-m",
+                     "/bin/sh",
+                     "-c",
+                     "mount -t tmpfs none /proc && "
+                     "exec /usr/bin/env LD_PRELOAD=\"$0\" \"$@\"",
+                     kSignalBeforeWait};
+  options.stdout_fd = writer;
+  ExpectEndedByInterrupt(RunProcess(kProgram, {path}, options));
+  close(reader);
+  close(writer);
+}
+
+// A terminal that cannot be opened once more (another user's, as after
+// su: EACCES) is written with a wait for room first; a line longer than
+// the room then waits in the write, and an interrupt that lands just
+// before it must still end the run at once.
+TEST(InterruptBeforeAWait, WriteToATerminalThatCannotBeReopened) {
+  Terminal terminal;
+  ASSERT_GE(terminal.writer(), 0);
+  ProcessOptions options =
+      SignalBeforeWithout("writev", {"REFUSE_REOPEN=EACCES"});
+  options.stdout_fd = terminal.writer();
+  const ProcessResult result =
+      RunProcess(kProgram, {std::string(100000, 'x')}, options);
+  ExpectEndedByInterrupt(result);
 }
 
 }  // namespace

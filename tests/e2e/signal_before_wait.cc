@@ -1,8 +1,8 @@
 // A test library, loaded into calc_matrix with LD_PRELOAD: it sends the
 // process SIGINT just before the first call named in SIGNAL_BEFORE (a
 // comma-separated list of open, read, ppoll, poll, write, writev and
-// pwritev2) that opens or uses a pipe, FIFO or terminal, or is a ppoll on
-// no file at all (a pause), once the program's traps are in force. Every
+// pwritev2) that opens or uses a pipe, FIFO, socket or terminal, or is a ppoll
+// on no file at all (a pause), once the program's traps are in force. Every
 // call is then passed on to the C library. The signal thus lands in the
 // moment between the program's last check for signals and a call that can
 // wait on another process, every time.
@@ -46,10 +46,12 @@ void SignalBefore(const char* call, bool on_fifo) {
   kill(getpid(), SIGINT);
 }
 
-// A pipe, FIFO or terminal: another process takes or gives its bytes.
+// A pipe, FIFO, socket or terminal: another process takes or gives its
+// bytes.
 bool PipeOrTerminal(int fd) {
   struct stat status;
-  return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || isatty(fd));
+  return fstat(fd, &status) == 0 &&
+         (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || isatty(fd));
 }
 
 bool FifoPath(const char* path) {

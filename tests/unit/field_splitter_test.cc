@@ -139,6 +139,35 @@ TEST(SplitFieldsDeathTest, RaisesAnInterruptWithinALongLine) {
       testing::ExitedWithCode(0), "");
 }
 
+// A run of blanks is read a stretch at a time, with a check for an
+// interrupt between two: here the line's bytes end at a page that faults,
+// two stretches into the run, and the line claims to go on. With an
+// interrupt pending the run must end in it, not in a fault.
+TEST(SplitFieldsDeathTest, RaisesAPendingInterruptWithinALongRunOfBlanks) {
+  const std::string blanks(2 * (64 << 10), ' ');
+  const BytesBeforeAGuardPage bytes(blanks);
+  const std::string_view line(bytes.view().data(), blanks.size() + (1 << 20));
+  for (const Splitter& splitter :
+       {Splitter{"Native", SplitFields}, Splitter{"Swar", SplitFieldsSwar}}) {
+    SCOPED_TRACE(splitter.name);
+    EXPECT_EXIT(
+        {
+          TrapSignals();
+          TStringList fields;
+          raise(SIGINT);
+          try {
+            splitter.split(line, fields, INT32_MAX);
+          } catch (const EControlC&) {
+            _exit(0);
+          } catch (...) {
+            _exit(2);
+          }
+          _exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
 // Every byte value at every place of a plain field, across the blocks of
 // bytes tested together: only the blanks 0x01 .. 0x20 and the comma end
 // it; NUL, the bytes next to those bounds, the double quote and the bytes

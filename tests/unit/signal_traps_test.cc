@@ -1,9 +1,11 @@
 #include "runtime/signal_traps.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "runtime/errors.h"
@@ -60,31 +62,59 @@ TEST(SignalTrapsDeathTest, SignalsAreDroppedOnceAnErrorIsOnItsWay) {
         _exit(kAsExpected);
       },
       testing::ExitedWithCode(kAsExpected), "");
-  // From the start of a report on, pending or not, up to the interrupts the
-  // report lets pass.
+  // From the start of a report on, pending or not.
   EXPECT_EXIT(
       {
         TrapSignals();
-        raise(SIGINT);
-        DropPendingSignals(1);
+        kill(getpid(), SIGSEGV);
+        DropPendingSignals();
         raise(SIGQUIT);
+        kill(getpid(), SIGFPE);
         CheckPendingSignal();
         _exit(kAsExpected);
       },
       testing::ExitedWithCode(kAsExpected), "");
 }
 
-// The interrupt after those a report lets pass ends the process at once,
-// with status 1; other signals from outside are still dropped.
-TEST(SignalTrapsDeathTest, InterruptBeyondThoseAReportLetsPassEndsTheProcess) {
-  for (const int tolerated : {0, 1, 2}) {
-    SCOPED_TRACE(tolerated);
+// Once a report has begun, the second SIGINT or SIGQUIT of the process
+// ends it at once, with status 1, whatever the first landed on: the error
+// being reported, or the way of an error to its report, where it was
+// dropped; other signals from outside are still dropped.
+TEST(SignalTrapsDeathTest, SecondInterruptEndsAReport) {
+  // A clean-up step of an error on its way, during which SIGQUIT lands and
+  // is checked for.
+  struct CleanUpStepInterrupted {
+    ~CleanUpStepInterrupted() {
+      raise(SIGQUIT);
+      CheckPendingSignal();
+    }
+  };
+  enum class First { kNone, kRaised, kDroppedOnTheWay, kPendingAtTheReport };
+  for (const First first :
+       {First::kNone, First::kRaised, First::kDroppedOnTheWay,
+        First::kPendingAtTheReport}) {
+    SCOPED_TRACE(static_cast<int>(first));
     EXPECT_EXIT(
         {
           TrapSignals();
-          DropPendingSignals(tolerated);
-          for (int i = 0; i < tolerated; ++i) {
-            raise(i % 2 == 0 ? SIGINT : SIGQUIT);
+          if (first == First::kRaised) {
+            raise(SIGINT);
+            try {
+              CheckPendingSignal();
+            } catch (const EControlC&) {
+            }
+          }
+          if (first == First::kDroppedOnTheWay) {
+            try {
+              const CleanUpStepInterrupted step;
+              Raise(Exception("on its way"));
+            } catch (const Exception&) {
+            }
+          }
+          if (first == First::kPendingAtTheReport) raise(SIGINT);
+          DropPendingSignals();
+          if (first == First::kNone) {
+            raise(SIGINT);  // the first: let pass
             kill(getpid(), SIGSEGV);
           }
           raise(SIGQUIT);
@@ -92,6 +122,46 @@ TEST(SignalTrapsDeathTest, InterruptBeyondThoseAReportLetsPassEndsTheProcess) {
         },
         testing::ExitedWithCode(1), "");
   }
+  // Two before the report begins: it ends there.
+  EXPECT_EXIT(
+      {
+        TrapSignals();
+        raise(SIGINT);
+        raise(SIGQUIT);
+        DropPendingSignals();
+        _exit(kAsExpected);
+      },
+      testing::ExitedWithCode(1), "");
+}
+
+// An interrupt that the trap records between BeginInterruptibleCall and
+// EndInterruptibleCall, before the call is made too, leaves the call's
+// descriptor non-blocking until the end, which gives its flags back; one
+// pending before is raised at the beginning.
+TEST(SignalTrapsDeathTest, InterruptMakesTheBracketedCallReturnAtOnce) {
+  EXPECT_EXIT(
+      {
+        TrapSignals();
+        int ends[2];
+        if (pipe(ends) != 0) _exit(kOtherError);
+        BeginInterruptibleCall(ends[0]);
+        raise(SIGINT);
+        char byte;
+        // The pipe is empty and has a writer: without the trap's doing,
+        // this read would wait for ever.
+        const bool at_once = read(ends[0], &byte, 1) < 0 && errno == EAGAIN;
+        errno = 0;
+        EndInterruptibleCall();
+        const bool restored = fcntl(ends[0], F_GETFL) == O_RDONLY;
+        if (!at_once || !restored || errno != 0) _exit(kOtherError);
+        try {
+          BeginInterruptibleCall(ends[0]);
+        } catch (const EControlC&) {
+          _exit(kAsExpected);
+        }
+        _exit(kNothingRaised);
+      },
+      testing::ExitedWithCode(kAsExpected), "");
 }
 
 TEST(SignalTrapsDeathTest, RestoreGivesBackTheDispositionsFound) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "core/byte_block.h"
 #include "runtime/errors.h"
 #include "tests/test_util.h"
 
@@ -17,8 +20,13 @@ TEST(StringList, KeepsItemsInOrderUntilCleared) {
   list.Add("first");
   list.Add("");
   list.Add(bytes);
-  // Made items live in the list itself: the temporaries are gone when read.
-  for (int i = 0; i < 40; ++i) list.AddMade(std::string(i, 'x'));
+  // Made items live in the list itself, however many are added.
+  for (int i = 0; i < 40; ++i) {
+    ByteBlock made;
+    ASSERT_TRUE(made.Map(static_cast<size_t>(i)));
+    std::fill_n(static_cast<char*>(made.data()), i, 'x');
+    list.AddMade(std::move(made));
+  }
   ASSERT_EQ(list.Count(), 43);
   EXPECT_EQ(list.Get(0), "first");
   EXPECT_EQ(list.Get(1), "");

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/string_list.h"
+#include "core/byte_block.h"
 #include "runtime/errors.h"
 #include "tests/test_util.h"
 
@@ -14,7 +16,12 @@ namespace {
 
 TStringList LinesOf(const std::vector<std::string>& texts) {
   TStringList lines;
-  for (const std::string& text : texts) lines.AddMade(text);
+  for (const std::string& text : texts) {
+    ByteBlock made;
+    made.Map(text.size());
+    text.copy(static_cast<char*>(made.data()), text.size());
+    lines.AddMade(std::move(made));
+  }
   return lines;
 }
 
