@@ -11,7 +11,7 @@
 #include "bench/bench_util.h"
 #include "core/row_update.h"
 #include "core/soft_extended.h"
-#include "tools/equation_file.h"
+#include "tests/support/equation_file.h"
 
 namespace {
 
