@@ -4,12 +4,11 @@
 # the line that marks a skip ("Skipped: REASON", or GoogleTest's
 # "[  SKIPPED ]", whose reason is the line after "FILE:LINE: Skipped").
 #
-# Variables: LOG, ctest's log (Testing/Temporary/LastTest.log). While the
-# run lasts, and so when ctest runs this script after its tests, ctest
-# writes the log as LOG.tmp, line by line, and LOG is still the last run's.
-if(EXISTS "${LOG}.tmp")
-  set(LOG "${LOG}.tmp")
-elseif(NOT EXISTS "${LOG}")
+# Variables: LOG, ctest's log of the run. While the run lasts, and so when
+# ctest runs this script after its tests, ctest writes its log line by line
+# into Testing/Temporary/LastTest.log.tmp, and LastTest.log is still the
+# last run's; without the log of this run there is nothing to say.
+if(NOT EXISTS "${LOG}")
   return()
 endif()
 file(STRINGS "${LOG}" lines)
