@@ -21,7 +21,7 @@
 #include "app/string_list.h"
 #include "app/system_reader.h"
 #include "core/Matrix.h"
-#include "tools/equation_file.h"
+#include "tests/support/equation_file.h"
 
 extern char** environ;
 

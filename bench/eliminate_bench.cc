@@ -18,7 +18,7 @@
 #include "core/elimination_internal.h"
 #include "core/row_update.h"
 #include "core/row_update_internal.h"
-#include "tools/equation_file.h"
+#include "tests/support/equation_file.h"
 
 namespace {
 

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "core/row_update.h"
 #include "core/soft_extended.h"
-#include "tools/equation_file.h"
+#include "tests/support/equation_file.h"
 
 namespace {
 
@@ -63,10 +62,13 @@ struct Operands {
 double Stored(long double x) { return static_cast<double>(x); }
 double Stored(SoftExtended x) { return x.ToDouble(); }
 
-// The row update's element in the x87 unit, as the elimination computes it,
-// and in the emulation.
+// The row update's element in the x87 unit, as the elimination computes it
+// in a build with the x87 format, and in the emulation. Written out in long
+// double rather than through the elimination's own element, whose type is
+// the build's extended format: the emulation in a soft build.
 double Updated(const Operands& o, int i, long double) {
-  return UpdatedElement(o.a[i], o.b[i], o.c[i], o.d[i]);
+  return static_cast<double>(
+      o.a[i] - (static_cast<long double>(o.b[i]) * o.c[i]) / o.d[i]);
 }
 double Updated(const Operands& o, int i, SoftExtended) {
   return (SoftExtended::FromDouble(o.a[i]) -

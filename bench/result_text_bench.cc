@@ -11,7 +11,7 @@
 
 #include "app/result_text.h"
 #include "bench/bench_util.h"
-#include "tools/equation_file.h"
+#include "tests/support/equation_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "bench/bench_util.h"
-#include "tools/equation_file.h"
+#include "tests/support/equation_file.h"
 
 // GCC 12's headers build the rounding variants on an undefined register
 // value that its own analysis then reports; the value is never read.

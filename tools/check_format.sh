@@ -6,7 +6,7 @@
 set -eu
 cd "$1"
 if ! command -v clang-format-14 >/dev/null 2>&1; then
-  echo "Skipped: clang-format-14 is not installed"
+  echo "Skipped: clang-format-14 is not installed (Debian package clang-format-14)"
   exit 77
 fi
 find app core runtime tests bench tools -type f \

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "runtime/fpu_mode.h"
-#include "tools/extended_sampling.h"
+#include "tests/support/extended_sampling.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "tools/equation_file.h"
+#include "tests/support/equation_file.h"
 
 namespace {
 

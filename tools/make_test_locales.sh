@@ -17,7 +17,11 @@ make_locale() {
   # shellcheck disable=SC2086 # the options are words of their own
   localedef $localedef_options -i "$1" -f "$2" "$out/$3" >/dev/null 2>&1 ||
     true
-  [ -f "$out/$3/LC_CTYPE" ] || { echo "cannot build locale $3" >&2; exit 1; }
+  [ -f "$out/$3/LC_CTYPE" ] || {
+    echo "cannot build locale $3 from the C library's locale sources" \
+         "in /usr/share/i18n: is the Debian package locales installed?" >&2
+    exit 1
+  }
 }
 make_locale ja_JP EUC-JP ja_JP.EUC-JP
 make_locale ja_JP UTF-8 ja_JP.UTF-8

@@ -12,7 +12,7 @@
 #include "core/row_update.h"
 #include "core/row_update_internal.h"
 #include "runtime/fpu_mode.h"
-#include "tools/row_update_sampling.h"
+#include "tests/support/row_update_sampling.h"
 
 int main(int argc, char** argv) {
   SetFpuMode();

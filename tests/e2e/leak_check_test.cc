@@ -34,7 +34,8 @@ TEST_P(LeakCheck, RunReleasesEverything) {
 #endif
   if (kUnderEmulator)
     GTEST_SKIP() << "valgrind cannot check a program of another processor";
-  if (access(kValgrind, X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
+  if (access(kValgrind, X_OK) != 0)
+    GTEST_SKIP() << "valgrind is not installed (Debian package valgrind)";
   const LeakCase& test_case = GetParam();
   ProcessOptions options;
   options.wrapper = {kValgrind, "-q", "--leak-check=full",

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/extended_long_double.h"
+#include "tests/support/extended_long_double.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "app/decimal_scale.h"
 #include "app/result_text_internal.h"
+#include "tests/support/extended_long_double.h"
 #include "tests/test_util.h"
-#include "tools/extended_long_double.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "core/row_update_internal.h"
 #include "runtime/errors.h"
 #include "runtime/fpu_mode.h"
+#include "tests/support/row_update_sampling.h"
 #include "tests/test_util.h"
-#include "tools/row_update_sampling.h"
 
 namespace {
 

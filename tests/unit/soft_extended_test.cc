@@ -8,7 +8,7 @@
 #include <string>
 
 #if defined(__x86_64__)
-#include "tools/extended_sampling.h"
+#include "tests/support/extended_sampling.h"
 #endif
 
 namespace {

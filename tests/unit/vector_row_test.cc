@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/row_update.h"
-#include "tools/row_update_sampling.h"
+#include "tests/support/row_update_sampling.h"
 
 namespace {
 

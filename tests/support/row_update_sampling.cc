@@ -1,4 +1,4 @@
-#include "tools/row_update_sampling.h"
+#include "tests/support/row_update_sampling.h"
 
 #include <bit>
 #include <cmath>

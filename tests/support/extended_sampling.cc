@@ -1,4 +1,4 @@
-#include "tools/extended_sampling.h"
+#include "tests/support/extended_sampling.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "app/decimal_scale.h"
-#include "tools/equation_file.h"
-#include "tools/extended_long_double.h"
+#include "tests/support/equation_file.h"
+#include "tests/support/extended_long_double.h"
 
 namespace extended_sampling {
 

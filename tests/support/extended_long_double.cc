@@ -1,4 +1,4 @@
-#include "tools/extended_long_double.h"
+#include "tests/support/extended_long_double.h"
 
 #include <cmath>
 #include <cstdint>

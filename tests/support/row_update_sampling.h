@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/row_update.h"
-#include "tools/equation_file.h"
+#include "tests/support/equation_file.h"
 
 namespace row_update_sampling {
 
