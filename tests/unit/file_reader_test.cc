@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/test_util.h"
+
 namespace {
 
 // The bytes of `path` as a plain read loop gets them.
@@ -56,7 +58,8 @@ TEST(ReadFileToEnd, PipesOfEveryLengthAroundTheFirstGuessAreReadWhole) {
 TEST(ReadFileToEnd, TextEndsAtTheFirstNulWhicheverReadBringsIt) {
   const size_t length = (3 << 20) + 5;
   const size_t mib = size_t{1} << 20;
-  const std::string path = testing::TempDir() + "file_reader_nul";
+  const TempDir folder;
+  const std::string path = folder.path() + "/file_reader_nul";
   for (size_t nul :
        {length, size_t{0}, size_t{1}, mib - 1, mib, 2 * mib + 3, length - 1}) {
     SCOPED_TRACE(nul);
@@ -75,7 +78,6 @@ TEST(ReadFileToEnd, TextEndsAtTheFirstNulWhicheverReadBringsIt) {
     EXPECT_EQ(content.text().size(), nul);
     EXPECT_TRUE(content.text() == std::string_view(bytes).substr(0, nul));
   }
-  unlink(path.c_str());
 }
 
 TEST(ReadFileToEnd, FileHoldingLessThanItsReportedLengthGivesWhatItHolds) {
