@@ -126,7 +126,7 @@ std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed,
   std::vector<double> row(copies + 1, c.a), pivot_row(copies + 1, c.b);
   const PivotStep step = surveyed
                              ? PivotStep(c.pivot, pivot_row.data() + 1, copies)
-                             : PivotStep(c.pivot);
+                             : UnsurveyedPivotStep(c.pivot);
   ClearExtendedFlags();
   update(row.data() + 1, pivot_row.data() + 1, copies, c.factor, step);
   const bool overflow = ExtendedOverflowFlagSet();
@@ -876,13 +876,13 @@ TEST_P(RowUpdateTest, RowsThatLeaveTheVectorRangesPartWay) {
     const double factor = 0.75, pivot = 1.5;
     std::vector<double> expected(row);
     UpdateRowX87(expected.data(), pivot_row.data(), kCount, factor,
-                 PivotStep(pivot));
+                 UnsurveyedPivotStep(pivot));
     for (RowUpdate update : updates()) {
       for (bool surveyed : {false, true}) {
         std::vector<double> actual(row);
         update(actual.data(), pivot_row.data(), kCount, factor,
                surveyed ? PivotStep(pivot, pivot_row.data(), kCount)
-                        : PivotStep(pivot));
+                        : UnsurveyedPivotStep(pivot));
         for (int j = 0; j < kCount; ++j)
           ASSERT_EQ(Bits(actual[j]), Bits(expected[j]))
               << "element " << j << (surveyed ? ", surveyed" : "");
