@@ -9,9 +9,12 @@
 #include <cstdint>
 
 #include "core/row_update.h"
+#include "core/sse2_math.h"
 
 struct VectorRow {
-  VectorRow(double factor, const PivotStep& step);
+  // Computed in the SSE2 unit on every x86 processor (core/sse2_math.h), so
+  // callable there only where the processor has SSE2.
+  CALC_MATRIX_SSE2_MATH VectorRow(double factor, const PivotStep& step);
 
   // False when the x87 loop takes the whole row: a pivot outside
   // [2^-1000, 2^1000) (step.vector_pivot), an infinite or NaN factor.

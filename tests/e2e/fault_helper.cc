@@ -10,9 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/sse2_math.h"
 #include "runtime/process_start.h"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <fpu_control.h>
 #include <xmmintrin.h>
 
@@ -25,7 +26,7 @@
 // cannot fault. Faulting inside a called function, the error passes through
 // a call site of the C++ frame, whose clean-up is described.
 extern "C" void helper_undefined_instruction();
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 extern "C" void helper_x87_zero_divide();
 asm(R"(
         .text
@@ -101,9 +102,9 @@ __attribute__((noinline)) void UndefinedInstruction() {
   helper_undefined_instruction();
 }
 
-#if defined(__x86_64__)
-// Faults only x86-64 has: a trapping integer division, and floating-point
-// exceptions that trap once unmasked.
+#if defined(__x86_64__) || defined(__i386__)
+// Faults only x86-64 and i386 have: a trapping integer division, and
+// floating-point exceptions that trap once unmasked.
 
 __attribute__((noinline)) void DivideByZero() {
   Marker marker("inner\n");
@@ -122,7 +123,8 @@ __attribute__((noinline)) void X87ZeroDivide() {
   helper_x87_zero_divide();
 }
 
-__attribute__((noinline)) void SseOverflow() {
+// In the SSE2 unit on i386 too, which the test machine has.
+__attribute__((noinline)) CALC_MATRIX_SSE2_MATH void SseOverflow() {
   Marker marker("inner\n");
   _mm_setcsr(_mm_getcsr() & ~_MM_MASK_OVERFLOW);
   volatile double largest = DBL_MAX;
@@ -155,7 +157,7 @@ const Fault kFaults[] = {
     {"null-write", WriteToNull, CodeOf(WriteToNull)},
     {"undefined-instruction", UndefinedInstruction,
      CodeOf(helper_undefined_instruction)},
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     {"divide-by-zero", DivideByZero, CodeOf(DivideByZero)},
     {"x87-zero-divide", X87ZeroDivide, CodeOf(helper_x87_zero_divide)},
     {"sse-overflow", SseOverflow, CodeOf(SseOverflow)},

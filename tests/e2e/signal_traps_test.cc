@@ -242,7 +242,7 @@ struct FaultCase {
 TEST(SignalTraps, MachineFaultsAreRaisedAtTheFaultingInstruction) {
   const FaultCase cases[] = {
     {"undefined-instruction", "EPrivilege", "特権命令違反.\n", SIGILL},
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     {"divide-by-zero", "EDivByZero", "ゼロによる除算.\n", SIGFPE},
     // Kinds from the floating-point flags: x87 and SSE.
     {"x87-zero-divide", "EZeroDivide", "0 による浮動小数点数除算.\n", SIGFPE},
