@@ -7,8 +7,8 @@ same standard output, the same exit status or ending signal, and the same
 standard error once code addresses are masked: the addresses of reports
 differ between builds, nothing else may. The inputs are every file of
 examples/ and tests/e2e/fixtures/, and generated systems of n = 10, 100
-and 300 of each kind of tools/gen_system (plain, spread exponents, few
-digits). Each input runs in the C locale and in de_DE.UTF-8, whose decimal
+and 300 (or the sizes given) of each kind of tools/gen_system (plain,
+spread exponents, few digits). Each input runs in the C locale and in de_DE.UTF-8, whose decimal
 separator is a comma; there the generated systems are written for it (each
 number in double quotes, with a decimal comma). The locales are the test
 locales of the reference build (tests/locales). A generated system that the
@@ -20,7 +20,7 @@ with status 1 if there was any; otherwise prints one summary line and exits
 with 0.
 
 Usage: python3 tools/compare_platforms.py [--emulator PROGRAM]
-           REFERENCE_BUILD OTHER_BUILD
+           [--sizes N,N,...] REFERENCE_BUILD OTHER_BUILD
   e.g. python3 tools/compare_platforms.py --emulator qemu-aarch64-static \\
            build build-aarch64
 """
@@ -64,11 +64,11 @@ def comma_text(text):
     return b"\n".join(out)
 
 
-def generated_inputs(generator, folder):
+def generated_inputs(generator, folder, sizes):
     """(name, path, locale, n) of each generated system, in both locales."""
     inputs = []
     for kind in KINDS:
-        for n in SIZES:
+        for n in sizes:
             name = f"{kind}_{n}.txt"
             path = os.path.join(folder, name)
             subprocess.run([generator, f"--kind={kind}", str(n), "1", path],
@@ -158,6 +158,9 @@ def main():
     parser.add_argument("other_build")
     parser.add_argument("--jobs", type=int, default=2,
                         help="inputs compared at once (default 2)")
+    parser.add_argument("--sizes", default=",".join(map(str, SIZES)),
+                        help="unknowns of the generated systems, separated "
+                             "by commas (default %(default)s)")
     args = parser.parse_args()
 
     reference = [os.path.join(args.reference_build, "calc_matrix")]
@@ -178,7 +181,8 @@ def main():
     # Runs that end by SIGFPE or SIGSEGV leave no core files behind.
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
     with tempfile.TemporaryDirectory() as folder:
-        cases = file_inputs() + generated_inputs(generator, folder)
+        sizes = [int(n) for n in args.sizes.split(",")]
+        cases = file_inputs() + generated_inputs(generator, folder, sizes)
         # The slowest first, so that two jobs end together.
         cases.sort(key=lambda case: -os.path.getsize(case[1]))
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
