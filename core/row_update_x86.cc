@@ -43,17 +43,22 @@ void UpdateRowByLength(double* row, const double* pivot_row, int32_t count,
                                               step);
 }
 
-// The same for two rows at a time.
+// The x87 loop on two rows, one after the other.
+void UpdateRowPairX87(double* row0, double* row1, const double* pivot_row,
+                      int32_t count, double factor0, double factor1,
+                      const PivotStep& step) {
+  UpdateRowX87(row0, pivot_row, count, factor0, step);
+  UpdateRowX87(row1, pivot_row, count, factor1, step);
+}
+
+// The same for two rows at a time. A tail call either way, so that the
+// vector update's calls save no registers here.
 template <RowPairUpdate vector, int32_t kShortest>
 void UpdateRowPairByLength(double* row0, double* row1, const double* pivot_row,
                            int32_t count, double factor0, double factor1,
                            const PivotStep& step) {
-  if (count >= kShortest) {
-    vector(row0, row1, pivot_row, count, factor0, factor1, step);
-    return;
-  }
-  UpdateRowX87(row0, pivot_row, count, factor0, step);
-  UpdateRowX87(row1, pivot_row, count, factor1, step);
+  (count < kShortest ? UpdateRowPairX87 : vector)(row0, row1, pivot_row, count,
+                                                  factor0, factor1, step);
 }
 
 }  // namespace
