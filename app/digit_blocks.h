@@ -73,7 +73,10 @@ inline bool SixteenDigitValue(const char* p, uint64_t& value) {
   const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x10064));
   const __m128i eights =
       _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x12710));
-  const uint64_t both = static_cast<uint64_t>(_mm_cvtsi128_si64(eights));
+  // The low 64 bits through memory, which 32-bit x86 can do too
+  // (_mm_cvtsi128_si64 is x86-64's alone); the same movq on x86-64.
+  uint64_t both;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&both), eights);
   value = (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
   return true;
 }

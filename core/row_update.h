@@ -18,16 +18,14 @@
 
 // What one pivot step shares among its rows.
 struct PivotStep {
-  // A step whose pivot row is not surveyed.
-  explicit PivotStep(double pivot_value);
   // A step whose rows are all updated from pivot_row[0 .. count - 1]: the
   // magnitudes found there let the vector update skip its per-element range
   // tests.
   PivotStep(double pivot_value, const double* pivot_row, int32_t count);
 
   double pivot;
-  // 1 / pivot rounded to double; the vector update starts its quotients
-  // from it.
+  // 1 / pivot rounded to double where vector_pivot holds (else 0); the
+  // vector update starts its quotients from it.
   double reciprocal;
   // Whether |pivot| lies in [2^-1000, 2^1000), where the vector update is
   // proven; it leaves other steps to the x87 unit.
@@ -38,13 +36,12 @@ struct PivotStep {
   // (core/proofs/vector_row_safe_b.g).
   double least_product, greatest_product;
   // The least nonzero and the greatest magnitude in the pivot row, and
-  // whether it holds a zero; unsurveyed: 0, infinity and true. A NaN counts
-  // as an infinite magnitude.
-  double least_magnitude = 0.0;
-  double greatest_magnitude = __builtin_inf();
-  bool has_zero = true;
+  // whether it holds a zero. A NaN counts as an infinite magnitude.
+  double least_magnitude;
+  double greatest_magnitude;
+  bool has_zero;
   // Per bin of 16 binades (the exponent field divided by 16), the nonzero
-  // elements of the pivot row in that bin or a lower one; unsurveyed: none.
+  // elements of the pivot row in that bin or a lower one.
   // Tells a vector update how many of its quotients fall below the normal
   // range, where vector arithmetic is slow.
   static constexpr int kExponentBins = 128;
@@ -87,7 +84,7 @@ inline double UpdatedElement(double element, Extended factor,
 void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
                   double factor, const PivotStep& step);
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // Eight elements at a time with AVX-512 (F and DQ) double arithmetic,
 // elements outside its safe exponent ranges by UpdatedElement. Callable only
 // where Avx512Usable() holds.
@@ -129,7 +126,8 @@ void UpdateRowNeon(double* row, const double* pivot_row, int32_t count,
 
 // The update Eliminate takes: the one the build is pinned to
 // (CALC_MATRIX_ROW_UPDATE), or the first of the processor's vector updates
-// (on x86-64 AVX-512, then AVX2; on aarch64 NEON) that the machine can run,
+// (on x86-64 and i386 AVX-512, then AVX2; on aarch64 NEON) that the machine
+// can run,
 // else x87, for rows long enough to gain from it; the x87 loop for shorter
 // rows. Chosen once.
 RowUpdates FastestRowUpdates();

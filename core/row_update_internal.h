@@ -1,5 +1,8 @@
-// What only tests and benchmarks reach of the row updates: the exact
-// method alone, and the choice among the updates.
+// What only tests and benchmarks reach of the row updates: pivot steps
+// without a survey, the exact method alone, and the choice among the
+// updates, with the parts of it that each processor family defines
+// (row_update_x86.cc, row_update_aarch64.cc, or row_update_scalar.cc for
+// processors without a vector update).
 #ifndef CALC_MATRIX_CORE_ROW_UPDATE_INTERNAL_H_
 #define CALC_MATRIX_CORE_ROW_UPDATE_INTERNAL_H_
 
@@ -8,7 +11,17 @@
 
 #include "core/row_update.h"
 
-#if defined(__x86_64__)
+// A step whose pivot row is not surveyed: as if it held anything (least
+// magnitude 0, greatest infinity, a zero), with no element in any bin.
+PivotStep UnsurveyedPivotStep(double pivot_value);
+
+// 1 / pivot rounded to double as the vector updates compute it, for a pivot
+// whose reciprocal is normal: on i386 in the SSE2 unit, as on x86-64, so that
+// the x87 unit neither rounds it twice nor sets its flags; 0 on an i386
+// without SSE2, where no vector update runs.
+double VectorReciprocal(double pivot);
+
+#if defined(__x86_64__) || defined(__i386__)
 // UpdateRowAvx512 with every element of its safe ranges by the exact
 // method, none from the certified approximation: the same bits, slower;
 // lets the tests drive the exact method on every element it can take.
@@ -23,7 +36,7 @@ void UpdateRowAvx512Exact(double* row, const double* pivot_row, int32_t count,
 // the target processor.
 enum class RowUpdateChoice {
   kAuto,
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   kAvx512,
   kAvx2,
 #elif defined(__aarch64__)
@@ -51,7 +64,6 @@ std::span<const RowUpdateChoice> VectorRowUpdates();
 // VectorRowUpdates() that the machine can run, else x87. A pinned vector
 // update the machine cannot run is not taken: the x87 loop gives the same bits
 // (and the test suite of such a build fails, naming the pinned update).
-// Fast-math builds always take the x87 loop.
 RowUpdateChoice ChosenRowUpdate();
 
 #endif  // CALC_MATRIX_CORE_ROW_UPDATE_INTERNAL_H_

@@ -1,5 +1,7 @@
 #include "core/soft_extended.h"
 
+#include "core/wide_uint.h"
+
 // The significands are worked in 128-bit integers: a product of two 64-bit
 // significands is exact in one, so is a sum aligned with 63 bits to spare,
 // and a quotient's remainder says exactly where it lies between its two
@@ -12,11 +14,12 @@
 // by up to 10^4608), so each value would need an exponent of its own
 // besides, and rounding at the 64th bit of a 106-bit pair needs that bit
 // found exactly, which is what the integers give directly. A 64-by-64-bit
-// product is one or two instructions on x86-64 and on aarch64 alike.
+// product is one or two instructions on x86-64 and on aarch64 alike; 32-bit
+// processors take WideUint's halves.
 
 namespace {
 
-using Wide = unsigned __int128;
+using Wide = WideUint;
 
 constexpr int kBias = 16383;
 constexpr unsigned kMaxBiased = 0x7FFF;

@@ -46,13 +46,16 @@
 #include <cstdint>
 
 #include "core/row_update.h"
+#include "core/sse2_math.h"
 
 // The half-width of the certified approximation's window, in units of m
 // (3.125 * 2^-64): proven in core/proofs/vector_row_window.g.
 inline constexpr double kCertifiedWindow = 0x1.9p-63;
 
 struct VectorRow {
-  VectorRow(double factor, const PivotStep& step);
+  // Computed in the SSE2 unit on every x86 processor (core/sse2_math.h), so
+  // callable there only where the processor has SSE2.
+  CALC_MATRIX_SSE2_MATH VectorRow(double factor, const PivotStep& step);
 
   // False when the x87 loop takes the whole row: a pivot outside
   // [2^-1000, 2^1000) (step.vector_pivot), an infinite or NaN factor.

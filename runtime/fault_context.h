@@ -1,8 +1,8 @@
 // What a signal trap reads from the interrupted context of a faulting
 // instruction, and how it redirects the interrupted flow: the part of the
 // traps that depends on the processor. One implementation for each
-// processor the program runs on: fault_context_x86_64.cc,
-// fault_context_aarch64.cc and fault_context_s390x.cc.
+// processor the program runs on (fault_context_x86_64.cc, _i386.cc,
+// _aarch64.cc, _s390x.cc), chosen by the build.
 #ifndef CALC_MATRIX_RUNTIME_FAULT_CONTEXT_H_
 #define CALC_MATRIX_RUNTIME_FAULT_CONTEXT_H_
 

@@ -6,6 +6,7 @@
 
 #include "runtime/error_kinds.h"
 #include "runtime/fault_context.h"
+#include "runtime/fault_kind_x86.h"
 
 #if !defined(__x86_64__) || !defined(__linux__)
 #error "this unit reads and rewrites the x86-64 Linux signal context"
@@ -15,64 +16,10 @@ extern "C" void calc_signal_trampoline();
 
 namespace {
 
-// Processor trap numbers of the x86 exceptions (REG_TRAPNO).
-constexpr long kDivideError = 0;
-constexpr long kOverflowTrap = 4;
-constexpr long kBoundRange = 5;
-constexpr long kInvalidOpcode = 6;
-constexpr long kCoprocessorOverrun = 9;
-constexpr long kStackFault = 12;
-constexpr long kFloatingPointError = 16;
-constexpr long kSimdFloatingPoint = 19;
-
-// Exception flags; the x87 status word and MXCSR share this layout.
-constexpr unsigned kInvalidFlag = 0x01;
-constexpr unsigned kZeroDivideFlag = 0x04;
-constexpr unsigned kOverflowFlag = 0x08;
-constexpr unsigned kUnderflowFlag = 0x10;
-constexpr unsigned kAllFlags = 0x3F;
-// MXCSR holds the mask bit of each flag 7 places higher.
-constexpr int kMxcsrMaskShift = 7;
-
-// The first set flag in the order invalid, zero divide, overflow,
-// underflow. Precision alone, or no flag, counts as an invalid operation;
-// the denormal flag is never looked at, as that condition never traps.
-ErrorKind KindOfFloatFlags(unsigned flags) {
-  if (flags & kInvalidFlag) return ErrorKind::kInvalidOp;
-  if (flags & kZeroDivideFlag) return ErrorKind::kZeroDivide;
-  if (flags & kOverflowFlag) return ErrorKind::kOverflow;
-  if (flags & kUnderflowFlag) return ErrorKind::kUnderflow;
-  return ErrorKind::kInvalidOp;
-}
-
-ErrorKind KindOfFloatFault(long trap, const ucontext_t& context) {
+X86FloatStatus FloatStatusOf(const ucontext_t& context) {
   const _libc_fpstate* fp = context.uc_mcontext.fpregs;
-  switch (trap) {
-    case kDivideError:
-      return ErrorKind::kDivByZero;
-    case kFloatingPointError:
-      // x87: the flags accumulated since they were last cleared.
-      return KindOfFloatFlags(fp != nullptr ? fp->swd : 0);
-    case kSimdFloatingPoint: {
-      // SSE flags are sticky and the program never clears them between
-      // masked operations, so the flags whose exception is unmasked (one of
-      // which caused this trap) come first; all flags only if none is.
-      const unsigned mxcsr = fp != nullptr ? fp->mxcsr : 0;
-      const unsigned unmasked = mxcsr & ~(mxcsr >> kMxcsrMaskShift) & kAllFlags;
-      return KindOfFloatFlags(unmasked != 0 ? unmasked : mxcsr);
-    }
-    case kCoprocessorOverrun:
-    default:
-      return ErrorKind::kInvalidOp;
-  }
-}
-
-// Clears the pending x87 exception in the saved state, so that no x87
-// instruction between the return from the trap and the reset of the unit
-// faults again: exception flags, stack fault, error summary and busy bits.
-void ClearSavedX87Exception(ucontext_t& context) {
-  if (context.uc_mcontext.fpregs != nullptr)
-    context.uc_mcontext.fpregs->swd &= ~0x80FFu;
+  if (fp == nullptr) return {0, 0};
+  return {fp->swd, fp->mxcsr};
 }
 
 }  // namespace
@@ -83,26 +30,15 @@ const void* InterruptedInstruction(const ucontext_t& context) {
 
 ErrorKind KindOfInstructionFault(int signal, const siginfo_t&,
                                  const ucontext_t& context) {
-  const long trap = context.uc_mcontext.gregs[REG_TRAPNO];
-  if (signal == SIGFPE) return KindOfFloatFault(trap, context);
-  switch (trap) {  // SIGSEGV, SIGBUS, SIGILL
-    case kOverflowTrap:
-      return ErrorKind::kIntOverflow;
-    case kBoundRange:
-      return ErrorKind::kRangeError;
-    case kInvalidOpcode:
-      return ErrorKind::kPrivilege;
-    case kStackFault:
-      return ErrorKind::kStackOverflow;
-    default:
-      return ErrorKind::kAccessViolation;
-  }
+  return KindOfX86Fault(signal, context.uc_mcontext.gregs[REG_TRAPNO],
+                        FloatStatusOf(context));
 }
 
 void ResumeInTrampoline(int signal, ucontext_t& context) {
   // The faulting instruction's address becomes the return address on the
   // interrupted stack (safe without a red zone below the stack pointer).
-  if (signal == SIGFPE) ClearSavedX87Exception(context);
+  if (signal == SIGFPE && context.uc_mcontext.fpregs != nullptr)
+    context.uc_mcontext.fpregs->swd &= ~kX87PendingExceptionBits;
   greg_t* registers = context.uc_mcontext.gregs;
   greg_t stack = registers[REG_RSP] - static_cast<greg_t>(sizeof(greg_t));
   *reinterpret_cast<greg_t*>(stack) = registers[REG_RIP];

@@ -3,20 +3,20 @@
 #define CALC_MATRIX_RUNTIME_FPU_MODE_H_
 
 // Puts the floating-point unit into the start-up mode, with its status
-// flags clear. On x86-64: the x87 unit with 64-bit significands (extended
-// precision), round to nearest with ties to even, every exception masked
-// and its register stack empty, and the SSE unit in its default mode
-// (round to nearest, all exceptions masked). On aarch64 (FPCR): round to
-// nearest with ties to even, no flush to zero, no default NaN, no exception
-// trapping. On s390x (FPC): round to nearest with ties to even, no exception
-// trapping. Called at start-up and again before every error that comes from
-// a signal is raised (RaiseFromSignal). With no exception trapping, a store
-// beyond the double range traps nothing: it writes an infinity and sets the
-// overflow flag, and the code that stores raises EOverflow itself, from that
-// flag or from the infinity it stored.
+// flags clear. On x86-64 and i386: the x87 unit with 64-bit significands
+// (extended precision), round to nearest with ties to even, every exception
+// masked and its register stack empty, and where the processor has SSE its
+// unit in the default mode (round to nearest, all exceptions masked). On
+// aarch64 (FPCR): round to nearest with ties to even, no flush to zero, no
+// default NaN, no exception trapping. On s390x (FPC): round to nearest with
+// ties to even, no exception trapping. Called at start-up and again before
+// every error that comes from a signal is raised (RaiseFromSignal). With no
+// exception trapping, a store beyond the double range traps nothing: it
+// writes an infinity and sets the overflow flag, and the code that stores
+// raises EOverflow itself, from that flag or from the infinity it stored.
 void SetFpuMode();
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // The x87 exception flags are sticky while exceptions are masked: a store
 // beyond the double range writes an infinity and sets the overflow flag,
 // which stays set until cleared. Code with many stores can therefore clear

@@ -1,9 +1,5 @@
+// The floating-point mode on s390x.
 #include "runtime/fpu_mode.h"
-
-#if !defined(__s390x__)
-#error "this unit sets the s390x floating-point control register"
-#endif
-
 void SetFpuMode() {
   // FPC zero: round to nearest with ties to even, no IEEE exception trap
   // enabled, and the flags and the data-exception code clear.

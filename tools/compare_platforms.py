@@ -7,13 +7,14 @@ same standard output, the same exit status or ending signal, and the same
 standard error once code addresses are masked: the addresses of reports
 differ between builds, nothing else may. The inputs are every file of
 examples/ and tests/e2e/fixtures/, and generated systems of n = 10, 100
-and 300 of each kind of tools/gen_system (plain, spread exponents, few
-digits). Each input runs in the C locale and in de_DE.UTF-8, whose decimal
-separator is a comma; there the generated systems are written for it (each
-number in double quotes, with a decimal comma). The locales are the test
-locales of the reference build (tests/locales), for the other build too
-unless --other-locales names a folder of them in its byte order
-(tools/make_test_locales.sh DIR --big-endian for a big-endian one). A generated system that the
+and 300 (or the sizes given) of each kind of tools/gen_system (plain,
+spread exponents, few digits). Each input runs in the C locale and in
+de_DE.UTF-8, whose decimal separator is a comma; there the generated
+systems are written for it (each number in double quotes, with a decimal
+comma). The locales are the test locales of the reference build
+(tests/locales), for the other build too unless --other-locales names a
+folder of them in its byte order (tools/make_test_locales.sh DIR
+--big-endian for a big-endian one). A generated system that the
 reference build does not solve fails too: compared as a rejected file, it
 would check one message line instead of the arithmetic.
 
@@ -22,7 +23,8 @@ with status 1 if there was any; otherwise prints one summary line and exits
 with 0.
 
 Usage: python3 tools/compare_platforms.py [--emulator PROGRAM]
-           [--other-locales FOLDER] REFERENCE_BUILD OTHER_BUILD
+           [--other-locales FOLDER] [--sizes N,N,...]
+           REFERENCE_BUILD OTHER_BUILD
   e.g. python3 tools/compare_platforms.py --emulator qemu-aarch64-static \\
            build build-aarch64
 """
@@ -66,11 +68,11 @@ def comma_text(text):
     return b"\n".join(out)
 
 
-def generated_inputs(generator, folder):
+def generated_inputs(generator, folder, sizes):
     """(name, path, locale, n) of each generated system, in both locales."""
     inputs = []
     for kind in KINDS:
-        for n in SIZES:
+        for n in sizes:
             name = f"{kind}_{n}.txt"
             path = os.path.join(folder, name)
             subprocess.run([generator, f"--kind={kind}", str(n), "1", path],
@@ -163,6 +165,9 @@ def main():
     parser.add_argument("other_build")
     parser.add_argument("--jobs", type=int, default=2,
                         help="inputs compared at once (default 2)")
+    parser.add_argument("--sizes", default=",".join(map(str, SIZES)),
+                        help="unknowns of the generated systems, separated "
+                             "by commas (default %(default)s)")
     args = parser.parse_args()
 
     reference = [os.path.join(args.reference_build, "calc_matrix")]
@@ -186,7 +191,8 @@ def main():
     # Runs that end by SIGFPE or SIGSEGV leave no core files behind.
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
     with tempfile.TemporaryDirectory() as folder:
-        cases = file_inputs() + generated_inputs(generator, folder)
+        sizes = [int(n) for n in args.sizes.split(",")]
+        cases = file_inputs() + generated_inputs(generator, folder, sizes)
         # The slowest first, so that two jobs end together.
         cases.sort(key=lambda case: -os.path.getsize(case[1]))
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     const char* name;
     std::vector<RowUpdate> updates;
   } vector_updates[] = {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     {RowUpdateChoice::kAvx512,
      "avx512",
      "AVX-512",

@@ -42,6 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"n_negative.txt", "2\n"},
         OutputCase{"n_not_integer.txt", "2\n"},
         OutputCase{"negative_zero.txt", "0\n"},
+        // The second pivot is subnormal: its reciprocal lies beyond the
+        // double range, and nothing may compute it where that would flag
+        // an overflow of the elimination.
+        OutputCase{"subnormal_pivot.txt",
+                   "3.40991576626512E-254\n-2.2576486870176E58\n"},
         OutputCase{"too_few_lines.txt", EucJp("行の数が足りません\n")},
         OutputCase{"too_few_columns.txt", EucJp("1行目の列の数が足りません\n")},
         OutputCase{"blank_equation_line.txt",

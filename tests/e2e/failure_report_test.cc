@@ -235,6 +235,8 @@ bool WaitingToWrite(pid_t pid) {
     // write, and poll or ppoll.
 #if defined(__aarch64__) && !defined(CALC_MATRIX_EMULATOR)
   return number == 64 || number == 73;
+#elif defined(__i386__)
+  return number == 4 || number == 168 || number == 309;
 #else
   return number == 1 || number == 7 || number == 271;
 #endif

@@ -10,9 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/sse2_math.h"
 #include "runtime/process_start.h"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <fpu_control.h>
 #include <xmmintrin.h>
 
@@ -25,7 +26,7 @@
 // cannot fault. Faulting inside a called function, the error passes through
 // a call site of the C++ frame, whose clean-up is described.
 extern "C" void helper_undefined_instruction();
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 extern "C" void helper_x87_zero_divide();
 asm(R"(
         .text
@@ -112,8 +113,8 @@ __attribute__((noinline)) void UndefinedInstruction() {
   helper_undefined_instruction();
 }
 
-#if defined(__x86_64__) || defined(__s390x__)
-// A trapping integer division, which x86-64 and s390x have.
+#if defined(__x86_64__) || defined(__i386__) || defined(__s390x__)
+// A trapping integer division, which x86-64, i386 and s390x have.
 __attribute__((noinline)) void DivideByZero() {
   Marker marker("inner\n");
   volatile int dividend = 1;
@@ -123,9 +124,9 @@ __attribute__((noinline)) void DivideByZero() {
 }
 #endif
 
-#if defined(__x86_64__)
-// Floating-point exceptions that trap once unmasked, which only x86-64
-// has.
+#if defined(__x86_64__) || defined(__i386__)
+// Floating-point exceptions that trap once unmasked, which only x86-64 and
+// i386 have.
 
 __attribute__((noinline)) void X87ZeroDivide() {
   Marker marker("inner\n");
@@ -136,7 +137,8 @@ __attribute__((noinline)) void X87ZeroDivide() {
   helper_x87_zero_divide();
 }
 
-__attribute__((noinline)) void SseOverflow() {
+// In the SSE2 unit on i386 too, which the test machine has.
+__attribute__((noinline)) CALC_MATRIX_SSE2_MATH void SseOverflow() {
   Marker marker("inner\n");
   _mm_setcsr(_mm_getcsr() & ~_MM_MASK_OVERFLOW);
   volatile double largest = DBL_MAX;
@@ -169,7 +171,7 @@ const Fault kFaults[] = {
     {"null-write", WriteToNull, CodeOf(WriteToNull)},
     {"undefined-instruction", UndefinedInstruction,
      CodeOf(helper_undefined_instruction)},
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     {"divide-by-zero", DivideByZero, CodeOf(DivideByZero)},
     {"x87-zero-divide", X87ZeroDivide, CodeOf(helper_x87_zero_divide)},
     {"sse-overflow", SseOverflow, CodeOf(SseOverflow)},

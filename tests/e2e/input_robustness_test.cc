@@ -252,7 +252,10 @@ bool MemoryAvailable(unsigned long long bytes) {
 TEST(HugeField, NumberOfMoreThanTwoToThe31DigitsIsBeyondTheRange) {
   // "1" and 2^31 zeros is 10^2147483648: no number. Counted in 32 bits,
   // its digits wrap and it read as 0. Sent through a pipe, so that no file
-  // of 2 GiB is written; the program holds it whole in memory.
+  // of 2 GiB is written; the program holds it whole in memory. A 32-bit
+  // program has no room for 2 GiB in its address space and may end in
+  // EOutOfMemory instead; then it stops reading, and the writer sees the
+  // pipe closed (EPIPE: SIGPIPE stays blocked in its thread).
 #ifdef CALC_MATRIX_SANITIZED
   GTEST_SKIP() << "a field of 2 GiB under the sanitizers' shadow memory";
 #endif
@@ -261,6 +264,10 @@ TEST(HugeField, NumberOfMoreThanTwoToThe31DigitsIsBeyondTheRange) {
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   std::thread writer([write_end = ends[1]] {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     const std::string head = "1\n1,1";
     std::string zeros(1 << 20, '0');
     bool open = write(write_end, head.data(), head.size()) ==
@@ -283,6 +290,12 @@ TEST(HugeField, NumberOfMoreThanTwoToThe31DigitsIsBeyondTheRange) {
   const ProcessResult result = RunProcess(kProgram, {"/dev/stdin"}, options);
   close(ends[0]);
   writer.join();
+  if (sizeof(void*) < 8 && result.exit_status == 1) {
+    EXPECT_EQ(result.out, "");
+    ExpectReport(result.err,
+                 ReportLine1("EOutOfMemory") + "メモリが足りません.\n");
+    return;
+  }
   ExpectNormalEnd(result, EucJp("0行1列目の成分は数値ではありません\n"));
 }
 

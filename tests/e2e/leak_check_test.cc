@@ -44,6 +44,14 @@ TEST_P(LeakCheck, RunReleasesEverything) {
   options.env = Locale("ja_JP.UTF-8");
   options.stdout_path = test_case.stdout_path;
   ProcessResult result = RunProcess(kProgram, test_case.args, options);
+  // valgrind stops before the program where it cannot find the dynamic
+  // loader's symbols: for an i386 program on x86-64 they come with
+  // libc6-dbg:i386.
+  if (result.err.find("cannot be set up") != std::string::npos &&
+      result.err.find("valgrind:  Fatal error at startup") != std::string::npos)
+    GTEST_SKIP() << "valgrind cannot start the program without the C "
+                    "library's debugging symbols (Debian package libc6-dbg "
+                    "of the program's architecture)";
   EXPECT_EQ(result.exit_status, test_case.exit_status) << result.err;
 }
 

@@ -190,7 +190,12 @@ ProcessResult RunProcess(const std::string& program,
     rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     if (options.address_space_limit != 0) {
-      rlimit limit = {options.address_space_limit, options.address_space_limit};
+      // A limit beyond what a 32-bit rlim_t holds is no limit there.
+      const rlim_t bytes =
+          options.address_space_limit < RLIM_INFINITY
+              ? static_cast<rlim_t>(options.address_space_limit)
+              : RLIM_INFINITY;
+      rlimit limit = {bytes, bytes};
       setrlimit(RLIMIT_AS, &limit);
     }
     if (capture_out) {

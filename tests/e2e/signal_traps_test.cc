@@ -242,10 +242,10 @@ struct FaultCase {
 TEST(SignalTraps, MachineFaultsAreRaisedAtTheFaultingInstruction) {
   const FaultCase cases[] = {
     {"undefined-instruction", "EPrivilege", "特権命令違反.\n", SIGILL},
-#if defined(__x86_64__) || defined(__s390x__)
+#if defined(__x86_64__) || defined(__i386__) || defined(__s390x__)
     {"divide-by-zero", "EDivByZero", "ゼロによる除算.\n", SIGFPE},
 #endif
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     // Kinds from the floating-point flags: x87 and SSE.
     {"x87-zero-divide", "EZeroDivide", "0 による浮動小数点数除算.\n", SIGFPE},
     {"sse-overflow", "EOverflow", "浮動小数点数のオーバーフロー.\n", SIGFPE},

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/decimal_scale.h"
+#include "core/wide_uint.h"
 #include "tests/support/equation_file.h"
 #include "tests/support/extended_long_double.h"
 
@@ -193,8 +194,7 @@ class Draw {
   // Uniform in 0 .. bound - 1, by the high half of a product: a division
   // would cost more than many of the operations compared.
   uint64_t Below(uint64_t bound) {
-    return static_cast<uint64_t>(
-        (static_cast<unsigned __int128>(Next()) * bound) >> 64);
+    return static_cast<uint64_t>((static_cast<WideUint>(Next()) * bound) >> 64);
   }
   int Between(int low, int high) {
     return low + static_cast<int>(Below(static_cast<uint64_t>(high - low + 1)));

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/row_update_internal.h"
+
 namespace row_update_sampling {
 namespace {
 
@@ -95,7 +97,7 @@ Outcome Compare(const std::vector<RowUpdate>& updates, Spread spread,
     // and by each update.
     const PivotStep step =
         (count & 1) ? PivotStep(pivot, pivot_row.data() + offset, count)
-                    : PivotStep(pivot);
+                    : UnsurveyedPivotStep(pivot);
     const std::vector<double> before(row);
     updates[(count >> 1) % updates.size()](
         row.data() + offset, pivot_row.data() + offset, count, factor, step);

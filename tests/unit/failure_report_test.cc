@@ -48,10 +48,13 @@ TEST(FormatFailureReport, ClosesTheMessageWithAFullStopUnlessItHasOne) {
 
 TEST(FormatFailureReport, NamesClassModuleAndAddress) {
   Utf8Messages utf8;
+  // An address below the lowest the kernel maps (64 KiB) lies in no
+  // module, in a 32-bit process as in a 64-bit one (where 0804A1B2 would
+  // serve as well, but a 32-bit program's code lies there).
   ERangeError error("範囲チェックエラー", 0);
-  error.SetAddress(reinterpret_cast<const void*>(0x0804A1B2));
+  error.SetAddress(reinterpret_cast<const void*>(0xA1B2));
   EXPECT_EQ(FormatFailureReport(error),
-            "ERangeErrorがモジュール <unknown> の 0804A1B2 で発生しました。\n"
+            "ERangeErrorがモジュール <unknown> の 0000A1B2 で発生しました。\n"
             "範囲チェックエラー.\n");
 
   // An address in this program's code names the program.

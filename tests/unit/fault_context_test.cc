@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <ucontext.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "runtime/error_kinds.h"
 
 namespace {
@@ -14,13 +17,13 @@ namespace {
 
 struct Case {
   int signal;
-  long code;  // x86-64: the trap number; aarch64, s390x: si_code
-  // x86-64: the x87 status word for trap 16, MXCSR for trap 19.
+  long code;  // x86-64, i386: the trap number; aarch64, s390x: si_code
+  // x86-64, i386: the x87 status word for trap 16, MXCSR for trap 19.
   unsigned flags;
   ErrorKind kind;
 };
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 
 constexpr Case kCases[] = {
     {SIGFPE, 0, 0, ErrorKind::kDivByZero},
@@ -44,6 +47,10 @@ constexpr Case kCases[] = {
     {SIGSEGV, 14, 0, ErrorKind::kAccessViolation},
 };
 
+#endif
+
+#if defined(__x86_64__)
+
 ErrorKind KindOf(const Case& c) {
   _libc_fpstate fp = {};
   fp.swd = static_cast<uint16_t>(c.flags);
@@ -53,6 +60,42 @@ ErrorKind KindOf(const Case& c) {
   context.uc_mcontext.gregs[REG_TRAPNO] = c.code;
   siginfo_t info = {};
   return KindOfInstructionFault(c.signal, info, context);
+}
+
+#elif defined(__i386__)
+
+// The kernel's 32-bit frame: the x87 state as glibc describes it, and where
+// the processor saves with FXSAVE (the upper half of `status` zero) MXCSR
+// at byte 136.
+struct KernelFrame {
+  _libc_fpstate x87;
+  unsigned char fxsave_part[512];
+};
+
+ErrorKind KindOfFrame(const Case& c, bool fxsave) {
+  KernelFrame frame = {};
+  frame.x87.sw = c.flags & 0xFFFF;
+  frame.x87.status = fxsave ? 0 : 0xFFFF0000;
+  const uint32_t mxcsr = c.flags;
+  std::memcpy(reinterpret_cast<unsigned char*>(&frame) + 136, &mxcsr,
+              sizeof mxcsr);
+  ucontext_t context = {};
+  context.uc_mcontext.fpregs = &frame.x87;
+  context.uc_mcontext.gregs[REG_TRAPNO] = c.code;
+  siginfo_t info = {};
+  return KindOfInstructionFault(c.signal, info, context);
+}
+
+ErrorKind KindOf(const Case& c) { return KindOfFrame(c, true); }
+
+// Without the FXSAVE part there is no MXCSR: an SSE trap then has no flags
+// to tell its kind, and counts as an invalid operation.
+TEST(KindOfInstructionFault, ReadsMxcsrOnlyFromAFrameThatHoldsIt) {
+  const Case overflow = {SIGFPE, 19, 0x1F80 | 0x08, ErrorKind::kOverflow};
+  EXPECT_EQ(KindOfFrame(overflow, true), ErrorKind::kOverflow);
+  EXPECT_EQ(KindOfFrame(overflow, false), ErrorKind::kInvalidOp);
+  const Case x87 = {SIGFPE, 16, 0x04, ErrorKind::kZeroDivide};
+  EXPECT_EQ(KindOfFrame(x87, false), ErrorKind::kZeroDivide);
 }
 
 #elif defined(__aarch64__) || defined(__s390x__)

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <fpu_control.h>
 #include <xmmintrin.h>
 #endif
@@ -16,7 +16,14 @@ namespace {
 // have left: here rounding toward zero, flush to zero, exceptions unmasked
 // or trapping, and flags raised.
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
+
+// MXCSR through functions compiled for SSE, which i386 code is not by
+// default; the test machine has it.
+__attribute__((target("sse"))) void SetMxcsr(unsigned mode) {
+  _mm_setcsr(mode);
+}
+__attribute__((target("sse"))) unsigned Mxcsr() { return _mm_getcsr(); }
 
 TEST(FpuMode, SetFpuModeRestoresTheStartUpMode) {
   // The x87 overflow flag raised by a store beyond the double range.
@@ -29,15 +36,15 @@ TEST(FpuMode, SetFpuModeRestoresTheStartUpMode) {
   const fpu_control_t odd = (_FPU_DEFAULT & ~(_FPU_EXTENDED | _FPU_MASK_UM)) |
                             _FPU_DOUBLE | _FPU_RC_ZERO;
   _FPU_SETCW(odd);
-  _mm_setcsr(_MM_MASK_MASK | _MM_ROUND_TOWARD_ZERO | _MM_FLUSH_ZERO_ON |
-             _MM_EXCEPT_OVERFLOW);
+  SetMxcsr(_MM_MASK_MASK | _MM_ROUND_TOWARD_ZERO | _MM_FLUSH_ZERO_ON |
+           _MM_EXCEPT_OVERFLOW);
   SetFpuMode();
   fpu_control_t control;
   _FPU_GETCW(control);
   // Extended precision, round to nearest, all six exceptions masked.
   EXPECT_EQ(control & 0x0F3F, _FPU_EXTENDED | _FPU_RC_NEAREST | 0x3F);
   EXPECT_FALSE(FpuOverflowFlagSet());
-  EXPECT_EQ(_mm_getcsr(), 0x1F80u);
+  EXPECT_EQ(Mxcsr(), 0x1F80u);
 }
 
 #elif defined(__aarch64__)

@@ -13,20 +13,24 @@ namespace {
 TEST(WriteRuntimeErrorLineDeathTest, WritesTheFixedLineAndExitsWithTheNumber) {
   struct Case {
     int number;
-    uintptr_t address;
+    uint64_t address;
     const char* line;
   };
   const Case cases[] = {
       {203, 0x0804A1B2, "Runtime error 203 at 0804A1B2\n"},
       {5, 0x0804A1B2, "Runtime error   5 at 0804A1B2\n"},
       {28, 0xABC, "Runtime error  28 at 00000ABC\n"},
+      // An address beyond 4 GiB, which only a 64-bit process has: its low
+      // 8 digits. A 32-bit process checks the cases above alone.
       {234, 0x7FFF12345678, "Runtime error 234 at 12345678\n"},
   };
   for (const Case& c : cases) {
+    if (c.address > UINTPTR_MAX) continue;
     SCOPED_TRACE(c.line);
-    EXPECT_EXIT(WriteRuntimeErrorLine(c.number,
-                                      reinterpret_cast<const void*>(c.address)),
-                testing::ExitedWithCode(c.number), testing::Eq(c.line));
+    EXPECT_EXIT(
+        WriteRuntimeErrorLine(c.number, reinterpret_cast<const void*>(
+                                            static_cast<uintptr_t>(c.address))),
+        testing::ExitedWithCode(c.number), testing::Eq(c.line));
   }
 }
 

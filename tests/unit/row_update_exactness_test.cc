@@ -16,6 +16,8 @@
 #include "core/extended.h"
 #include "core/row_update.h"
 #include "core/row_update_internal.h"
+#include "core/sse2_math.h"
+#include "core/wide_uint.h"
 #include "runtime/errors.h"
 #include "runtime/fpu_mode.h"
 #include "tests/support/row_update_sampling.h"
@@ -56,7 +58,7 @@ class RowUpdateTest : public testing::TestWithParam<VectorUpdate> {
 
 INSTANTIATE_TEST_SUITE_P(
     , RowUpdateTest,
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     testing::Values(
         VectorUpdate{
             "Avx512",
@@ -99,7 +101,7 @@ Extended Quotient(double factor, double b, double pivot) {
 
 // A binary format wide enough for the exact product of two doubles, and
 // for quotients to 113 bits.
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 using Wide = __float128;
 #else
 using Wide = long double;
@@ -126,7 +128,7 @@ std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed,
   std::vector<double> row(copies + 1, c.a), pivot_row(copies + 1, c.b);
   const PivotStep step = surveyed
                              ? PivotStep(c.pivot, pivot_row.data() + 1, copies)
-                             : PivotStep(c.pivot);
+                             : UnsurveyedPivotStep(c.pivot);
   ClearExtendedFlags();
   update(row.data() + 1, pivot_row.data() + 1, copies, c.factor, step);
   const bool overflow = ExtendedOverflowFlagSet();
@@ -252,14 +254,17 @@ TEST_P(RowUpdateTest, QuotientsNearPowersOfTwo) {
 }
 
 uint64_t InverseModulo(uint64_t value, uint64_t modulus) {
-  // Extended Euclid on signed 128-bit integers.
-  __int128 r0 = modulus, r1 = value % modulus, s0 = 0, s1 = 1;
+  // Extended Euclid; with a modulus below 2^63 every remainder and
+  // coefficient fits in 64 bits.
+  int64_t r0 = static_cast<int64_t>(modulus);
+  int64_t r1 = static_cast<int64_t>(value % modulus), s0 = 0, s1 = 1;
   while (r1 != 0) {
-    const __int128 q = r0 / r1;
-    const __int128 r2 = r0 - q * r1, s2 = s0 - q * s1;
+    const int64_t q = r0 / r1;
+    const int64_t r2 = r0 - q * r1, s2 = s0 - q * s1;
     r0 = r1, r1 = r2, s0 = s1, s1 = s2;
   }
-  return static_cast<uint64_t>((s0 % modulus + modulus) % modulus);
+  const int64_t m = static_cast<int64_t>(modulus);
+  return static_cast<uint64_t>((s0 % m + m) % m);
 }
 
 // A quotient b / p = K / N that lies d / (N * 2^shift) from a midpoint
@@ -270,18 +275,18 @@ bool NearMidpointQuotient(Operands& draw, int64_t d, Case& out) {
   const uint64_t n = (uint64_t{1} << 52) | (draw.Next() >> 12) | 1;
   for (int shift : {64, 65}) {
     // K * 2^shift = -d (mod N).
-    const uint64_t power =
-        static_cast<uint64_t>((static_cast<unsigned __int128>(1) << shift) % n);
-    const __int128 minus_d = ((-static_cast<__int128>(d)) % n + n) % n;
-    const uint64_t k0 = static_cast<uint64_t>(
-        (static_cast<unsigned __int128>(minus_d) * InverseModulo(power, n)) %
-        n);
+    const uint64_t power = (WideUint{1} << shift) % n;
+    const uint64_t d_modulo_n = static_cast<uint64_t>(d < 0 ? -d : d) % n;
+    const uint64_t minus_d = d < 0 ? d_modulo_n : (n - d_modulo_n) % n;
+    const uint64_t k0 = (WideUint{minus_d} * InverseModulo(power, n)) % n;
     for (uint64_t k : {k0, k0 + n}) {
       if (k < (uint64_t{1} << 52) || k >= (uint64_t{1} << 53)) continue;
-      const __int128 numerator =
-          (static_cast<__int128>(k) << shift) + static_cast<__int128>(d);
-      const unsigned __int128 m = static_cast<unsigned __int128>(numerator) / n;
-      if (m * n != static_cast<unsigned __int128>(numerator)) continue;
+      // d is small against K * 2^shift, which it may lower.
+      const WideUint shifted = WideUint{k} << shift;
+      const WideUint numerator = d < 0 ? shifted - static_cast<uint64_t>(-d)
+                                       : shifted + static_cast<uint64_t>(d);
+      const WideUint m = numerator / n;
+      if (m * n != numerator) continue;
       if ((m >> 64) != 1 || (m & 1) == 0) continue;  // odd, 65 bits
       const int scale = draw.Between(-40, 40);
       const double b = std::ldexp(static_cast<double>(k), scale);
@@ -500,6 +505,30 @@ TEST_P(RowUpdateTest, StickyTails) {
 // Results at the overflow threshold: DBL_MAX + b rounds to infinity when
 // its 64-bit rounding reaches the midpoint 2^1024 - 2^970. The store must
 // overflow, and flag it, exactly when the x87 store does.
+// A case whose a - qh lies below the overflow threshold and whose a - q
+// lies beyond it (see OverflowThreshold), or false. Its double arithmetic
+// is the SSE2 unit's on every x86 processor, so that qh is the vector
+// updates' own.
+CALC_MATRIX_SSE2_MATH bool QuotientCarriesOverTheThreshold(Operands& draw,
+                                                           Case& out) {
+  // |f b| <= 2^1019 |p| for a pivot below 1 keeps b in the vector range.
+  const double pivot = draw.Typical(-4, -1);
+  const double factor = std::fabs(draw.Typical(-3, 3));
+  const double b = -std::ldexp(draw.Significand(), draw.Between(1016, 1017)) *
+                   std::fabs(pivot) / factor;
+  const double qh = b * (factor * (1.0 / pivot));
+  // The greatest a on its grid (2^971) with a + |qh| below the threshold.
+  const long double room = DBL_MAX + 0x1p970L - std::fabs(qh);
+  long double grid_points = std::floor(std::ldexp(room, -971));
+  if (std::ldexp(grid_points, 971) == room) grid_points -= 1;
+  const double a = static_cast<double>(std::ldexp(grid_points, 971));
+  if (!std::isinf(UpdatedElement(a, ExtendedOf(factor), b, ExtendedOf(pivot))))
+    return false;
+  const double sign = draw.Sign(1.0);
+  out = {sign * a, sign * b, factor, pivot};
+  return true;
+}
+
 TEST_P(RowUpdateTest, OverflowThreshold) {
   std::vector<Case> cases;
   for (int k : {1, 5, 10, 11, 12, 13, 20, 53, 70})
@@ -537,22 +566,9 @@ TEST_P(RowUpdateTest, OverflowThreshold) {
   // f / p can make a few units of qh's last place, carries the result over,
   // where a vector update computes both ends of its window as infinities.
   for (int carried = 0; carried < 200;) {
-    // |f b| <= 2^1019 |p| for a pivot below 1 keeps b in the vector range.
-    const double pivot = draw.Typical(-4, -1);
-    const double factor = std::fabs(draw.Typical(-3, 3));
-    const double b = -std::ldexp(draw.Significand(), draw.Between(1016, 1017)) *
-                     std::fabs(pivot) / factor;
-    const double qh = b * (factor * (1.0 / pivot));
-    // The greatest a on its grid (2^971) with a + |qh| below the threshold.
-    const long double room = DBL_MAX + 0x1p970L - std::fabs(qh);
-    long double grid_points = std::floor(std::ldexp(room, -971));
-    if (std::ldexp(grid_points, 971) == room) grid_points -= 1;
-    const double a = static_cast<double>(std::ldexp(grid_points, 971));
-    if (!std::isinf(
-            UpdatedElement(a, ExtendedOf(factor), b, ExtendedOf(pivot))))
-      continue;
-    const double sign = draw.Sign(1.0);
-    cases.push_back({sign * a, sign * b, factor, pivot});
+    Case c;
+    if (!QuotientCarriesOverTheThreshold(draw, c)) continue;
+    cases.push_back(c);
     ++carried;
   }
   ExpectSameAsX87(updates(), cases);
@@ -876,13 +892,13 @@ TEST_P(RowUpdateTest, RowsThatLeaveTheVectorRangesPartWay) {
     const double factor = 0.75, pivot = 1.5;
     std::vector<double> expected(row);
     UpdateRowX87(expected.data(), pivot_row.data(), kCount, factor,
-                 PivotStep(pivot));
+                 UnsurveyedPivotStep(pivot));
     for (RowUpdate update : updates()) {
       for (bool surveyed : {false, true}) {
         std::vector<double> actual(row);
         update(actual.data(), pivot_row.data(), kCount, factor,
                surveyed ? PivotStep(pivot, pivot_row.data(), kCount)
-                        : PivotStep(pivot));
+                        : UnsurveyedPivotStep(pivot));
         for (int j = 0; j < kCount; ++j)
           ASSERT_EQ(Bits(actual[j]), Bits(expected[j]))
               << "element " << j << (surveyed ? ", surveyed" : "");

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // The processor's and the operating system's own answer, asked directly:
 // AVX-512F and DQ present, and XCR0 saving the SSE, AVX, opmask and both
 // halves of the 512-bit register state.
@@ -65,7 +65,7 @@ TEST(RowUpdateSelectionTest, TheChosenUpdateIsThePinnedOrTheFastest) {
               Usable(pinned) ? pinned : RowUpdateChoice::kX87);
     return;
   }
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   const RowUpdateChoice fastest = Avx512Usable()    ? RowUpdateChoice::kAvx512
                                   : Avx2FmaUsable() ? RowUpdateChoice::kAvx2
                                                     : RowUpdateChoice::kX87;

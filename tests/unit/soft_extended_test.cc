@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include "tests/support/extended_sampling.h"
 #endif
 
@@ -353,7 +353,7 @@ SoftExtended Apply(Op op, SoftExtended a, SoftExtended b) {
   return {};
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 extended_sampling::Operation SamplingOperation(Op op) {
   using extended_sampling::Operation;
   switch (op) {
@@ -377,7 +377,7 @@ TEST(SoftExtendedTest, ArithmeticGivesTheUnitsBitsAndFlags) {
     const SoftExtended result = Apply(c.op, Of(c.a), Of(c.b));
     EXPECT_EQ(Hex(BitsOf(result)), Hex(c.expected));
     EXPECT_EQ(SoftExtendedFlags(), c.flags);
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     const auto x87 =
         extended_sampling::ByX87(SamplingOperation(c.op), Of(c.a), Of(c.b));
     EXPECT_EQ(Hex({x87.sign_exponent, x87.significand}), Hex(c.expected))
@@ -473,7 +473,7 @@ TEST(SoftExtendedTest, StoreToDoubleRoundsAgainAndFlagsOverflow) {
     ClearSoftExtendedFlags();
     EXPECT_EQ(std::bit_cast<uint64_t>(Of(c.x).ToDouble()), c.expected);
     EXPECT_EQ(SoftExtendedFlags(), c.flags);
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     const auto x87 = extended_sampling::ByX87(
         extended_sampling::Operation::kToDouble, Of(c.x), {});
     EXPECT_EQ(x87.significand, c.expected) << "the x87 unit";
@@ -522,7 +522,7 @@ TEST(SoftExtendedTest, ConversionsAreExact) {
     EXPECT_EQ(Hex(BitsOf(SoftExtended::FromDouble(std::bit_cast<double>(c.d)))),
               Hex(c.expected));
     EXPECT_EQ(SoftExtendedFlags(), c.flags);
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     const auto x87 = extended_sampling::ByX87(
         extended_sampling::Operation::kFromDouble, Of({0, c.d}), {});
     EXPECT_EQ(Hex({x87.sign_exponent, x87.significand}), Hex(c.expected))
@@ -606,7 +606,7 @@ TEST(SoftExtendedTest, FlagsAreStickyUntilCleared) {
   EXPECT_EQ(SoftExtendedFlags(), kNone);
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // A short form of the soak: a few hundred thousand operand sets of each
 // distribution against the x87 unit.
 TEST(SoftExtendedTest, RandomOperandsAgreeWithTheX87Unit) {
