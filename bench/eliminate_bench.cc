@@ -141,7 +141,7 @@ void BM_EliminateFractionOfPeak(benchmark::State& state) {
                      (avx512 ? bench::kRowUpdateOpsPerBlock
                              : bench::kAvx2RowUpdateOpsPerBlock);
   load(x87_matrix);
-  EliminateWith(x87_matrix, UpdateRowX87, block_steps);
+  EliminateWith(x87_matrix, UpdateRowScalar, block_steps);
 
   bench::KernelRows kernel_rows(1000);
   const double kernel_ops = kernel_rows.Elements() / lanes *
@@ -162,7 +162,7 @@ void BM_EliminateFractionOfPeak(benchmark::State& state) {
   }
   for (int i = 0; i < n; ++i) {
     if (std::memcmp(matrix.FData[i], x87_matrix.FData[i], row_bytes) != 0) {
-      state.SkipWithError("the update and the x87 loop disagree");
+      state.SkipWithError("the update and the scalar loop disagree");
       return;
     }
   }
@@ -205,7 +205,7 @@ std::vector<double> SpreadAugmented(int n) {
   return values;
 }
 
-// Each vector update against the x87 loop on the spread matrix, in the
+// Each vector update against the scalar loop on the spread matrix, in the
 // blocks of steps Eliminate takes, the three timed in turn in every
 // iteration in processor time, bits compared: ratios above 1 are a vector
 // update slower than the loop it stands in for.
@@ -223,10 +223,10 @@ void BM_EliminateSpread(benchmark::State& state) {
   };
   std::vector<Side> sides;
   for (RowUpdateChoice choice :
-       {RowUpdateChoice::kX87, RowUpdateChoice::kAvx512,
+       {RowUpdateChoice::kScalar, RowUpdateChoice::kAvx512,
         RowUpdateChoice::kAvx2})
     if (Usable(choice))
-      sides.push_back({choice == RowUpdateChoice::kX87      ? "x87"
+      sides.push_back({choice == RowUpdateChoice::kScalar   ? "x87"
                        : choice == RowUpdateChoice::kAvx512 ? "avx512"
                                                             : "avx2",
                        choice,
@@ -251,7 +251,7 @@ void BM_EliminateSpread(benchmark::State& state) {
     for (int i = 0; i < n; ++i) {
       if (std::memcmp(side.matrix->FData[i], sides[0].matrix->FData[i],
                       row_bytes) != 0) {
-        state.SkipWithError("a vector update and the x87 loop disagree");
+        state.SkipWithError("a vector update and the scalar loop disagree");
         return;
       }
     }

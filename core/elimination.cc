@@ -18,7 +18,7 @@ int32_t EliminationBlockSteps(int32_t rows, int32_t cols) {
   // each row update on systems of 300 to 2000 unknowns: one step at a time
   // was best up to 1 MiB of elements, blocks of 8 steps were as good as
   // any up to 4 MiB, and blocks of 16 (with the next row fetched ahead)
-  // beyond, by 1 to 10 % over blocks of 4; the x87 loop hardly cares.
+  // beyond, by 1 to 10 % over blocks of 4; the scalar loop hardly cares.
   const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(rows) *
                             static_cast<std::size_t>(cols);
   return bytes > (std::size_t{4} << 20)   ? 16

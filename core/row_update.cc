@@ -49,8 +49,8 @@ PivotStep UnsurveyedPivotStep(double pivot_value) {
   return step;
 }
 
-void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
-                  double factor, const PivotStep& step) {
+void UpdateRowScalar(double* row, const double* pivot_row, int32_t count,
+                     double factor, const PivotStep& step) {
   const Extended f = ExtendedOf(factor);
   const Extended pivot = ExtendedOf(step.pivot);
   for (int32_t j = 0; j < count; ++j)
@@ -64,8 +64,8 @@ RowUpdateChoice PinnedRowUpdate() {
   return RowUpdateChoice::kAvx2;
 #elif defined(CALC_MATRIX_ROW_UPDATE_NEON)
   return RowUpdateChoice::kNeon;
-#elif defined(CALC_MATRIX_ROW_UPDATE_X87)
-  return RowUpdateChoice::kX87;
+#elif defined(CALC_MATRIX_ROW_UPDATE_SCALAR)
+  return RowUpdateChoice::kScalar;
 #else
   return RowUpdateChoice::kAuto;
 #endif
@@ -74,10 +74,10 @@ RowUpdateChoice PinnedRowUpdate() {
 RowUpdateChoice ChosenRowUpdate() {
   const RowUpdateChoice pinned = PinnedRowUpdate();
   if (pinned != RowUpdateChoice::kAuto)
-    return Usable(pinned) ? pinned : RowUpdateChoice::kX87;
+    return Usable(pinned) ? pinned : RowUpdateChoice::kScalar;
   for (RowUpdateChoice choice : VectorRowUpdates())
     if (Usable(choice)) return choice;
-  return RowUpdateChoice::kX87;
+  return RowUpdateChoice::kScalar;
 }
 
 RowUpdates FastestRowUpdates() {

@@ -28,7 +28,7 @@ struct PivotStep {
   // vector update starts its quotients from it.
   double reciprocal;
   // Whether |pivot| lies in [2^-1000, 2^1000), where the vector update is
-  // proven; it leaves other steps to the x87 unit.
+  // proven; it leaves other steps to the scalar loop.
   bool vector_pivot;
   // 2^-899 max(1, |pivot|) and 2^1019 min(1, |pivot|): a product f b whose
   // magnitude lies between them, with a factor of two to spare, keeps the
@@ -81,8 +81,8 @@ inline double UpdatedElement(double element, Extended factor,
 
 // One element at a time in the extended format: in the x87 unit, or in
 // software where there is none; runs on every machine.
-void UpdateRowX87(double* row, const double* pivot_row, int32_t count,
-                  double factor, const PivotStep& step);
+void UpdateRowScalar(double* row, const double* pivot_row, int32_t count,
+                     double factor, const PivotStep& step);
 
 #if defined(__x86_64__) || defined(__i386__)
 // Eight elements at a time with AVX-512 (F and DQ) double arithmetic,
@@ -127,9 +127,8 @@ void UpdateRowNeon(double* row, const double* pivot_row, int32_t count,
 // The update Eliminate takes: the one the build is pinned to
 // (CALC_MATRIX_ROW_UPDATE), or the first of the processor's vector updates
 // (on x86-64 and i386 AVX-512, then AVX2; on aarch64 NEON) that the machine
-// can run,
-// else x87, for rows long enough to gain from it; the x87 loop for shorter
-// rows. Chosen once.
+// can run, else the scalar loop, for rows long enough to gain from it; the
+// scalar loop for shorter rows. Chosen once.
 RowUpdates FastestRowUpdates();
 
 #endif  // CALC_MATRIX_CORE_ROW_UPDATE_H_

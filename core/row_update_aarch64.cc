@@ -22,5 +22,5 @@ RowUpdates RowUpdatesFor(RowUpdateChoice choice) {
   // At every length: a lane the vector update settles costs a small
   // fraction of the extended format in software.
   if (choice == RowUpdateChoice::kNeon) return UpdateRowNeon;
-  return UpdateRowX87;
+  return UpdateRowScalar;
 }

@@ -100,7 +100,7 @@ CALC_MATRIX_AVX2 inline __attribute__((always_inline)) int RedoLeftLanes(
 }
 
 // Whether a row that has left `lanes_left` lanes in its first `done`
-// elements is better left to the x87 loop from there on: more lanes than a
+// elements is better left to the scalar loop from there on: more lanes than a
 // quarter of those elements plus eight. There each element costs one x87
 // update, where here a lane left costs its share of the vector and a redo
 // besides.
@@ -212,7 +212,7 @@ CALC_MATRIX_AVX2 inline __attribute__((always_inline)) void UpdateRow(
     double* row, const double* pivot_row, int32_t count, double factor,
     const PivotStep& step, const VectorRow& vector_row) {
   if (!vector_row.vector || vector_row.LeftToX87(count)) {
-    UpdateRowX87(row, pivot_row, count, factor, step);
+    UpdateRowScalar(row, pivot_row, count, factor, step);
     return;
   }
   const RowConstants constants = ConstantsOf(vector_row);

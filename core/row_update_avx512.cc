@@ -381,7 +381,7 @@ CALC_MATRIX_AVX512 inline __m512d Approximation(__m512d a, __m512d b,
 // (not certified, outside the safe ranges) are redone after each stretch,
 // block by block, so that the main loop has no branch that depends on the
 // data. A stretch that leaves more than a quarter of its lanes hands the
-// rest of the row to the x87 loop: there each lane costs one x87 update,
+// rest of the row to the scalar loop: there each lane costs one x87 update,
 // where here it costs its share of the vectors and a redo besides.
 // With kEveryBSafe, every b is known to be nonzero and within the bounds.
 // Without kApproximate, every lane with a nonzero b takes the exact method.
@@ -457,7 +457,7 @@ CALC_MATRIX_AVX512 inline __attribute__((always_inline)) int32_t RedoLeftLanes(
 }
 
 // Whether a stretch of `length` elements left so many lanes, more than a
-// quarter of them, that the rest of its row is better left to the x87 loop.
+// quarter of them, that the rest of its row is better left to the scalar loop.
 template <bool kApproximate>
 bool TooManyLeftInStretch(int32_t lanes_left, int32_t length) {
   return kApproximate && 4 * lanes_left > length;
@@ -514,7 +514,7 @@ CALC_MATRIX_AVX512 void UpdateBlocks(double* row, const double* pivot_row,
     const int32_t lanes_left = RedoLeftLanes<kEveryBSafe, kApproximate>(
         row, pivot_row, start, blocks, settled, scalars);
     if (TooManyLeftInStretch<kApproximate>(lanes_left, end - start)) {
-      UpdateRowX87(row + end, pivot_row + end, count - end, factor, step);
+      UpdateRowScalar(row + end, pivot_row + end, count - end, factor, step);
       return;
     }
   }
@@ -556,7 +556,8 @@ CALC_MATRIX_AVX512 void UpdatePairBlocks(
       auto go_on = [&](double* row, double factor, bool alone,
                        const RowConstants::Scalars& scalars) {
         if (alone)
-          UpdateRowX87(row + end, pivot_row + end, count - end, factor, step);
+          UpdateRowScalar(row + end, pivot_row + end, count - end, factor,
+                          step);
         else
           UpdateBlocks<true, true>(row + end, pivot_row + end, count - end,
                                    factor, step, scalars);
@@ -606,9 +607,9 @@ CALC_MATRIX_AVX512 void UpdateRow(double* row, const double* pivot_row,
                                   const VectorRow& vector_row,
                                   bool approximate) {
   // Without the approximation every lane would take the exact method, which
-  // costs more than the x87 loop, as would many lanes of unsafe b.
+  // costs more than the scalar loop, as would many lanes of unsafe b.
   if (!vector_row.vector || (approximate && vector_row.LeftToX87(count))) {
-    UpdateRowX87(row, pivot_row, count, factor, step);
+    UpdateRowScalar(row, pivot_row, count, factor, step);
     return;
   }
   approximate = approximate && vector_row.approximate;

@@ -42,7 +42,7 @@ enum class RowUpdateChoice {
 #elif defined(__aarch64__)
   kNeon,
 #endif
-  kX87
+  kScalar
 };
 
 // The choice the build is pinned to, or kAuto.
@@ -52,7 +52,7 @@ RowUpdateChoice PinnedRowUpdate();
 bool Usable(RowUpdateChoice choice);
 
 // The update `choice` names for rows long enough to gain from it,
-// UpdateRowX87 for shorter ones and for kX87: the same bits either way.
+// UpdateRowScalar for shorter ones and for kScalar: the same bits either way.
 // Callable only where Usable(choice) holds; kAuto is not a choice here.
 RowUpdates RowUpdatesFor(RowUpdateChoice choice);
 
@@ -61,9 +61,9 @@ RowUpdates RowUpdatesFor(RowUpdateChoice choice);
 std::span<const RowUpdateChoice> VectorRowUpdates();
 
 // The update Eliminate takes: the pinned one, or with kAuto the first of
-// VectorRowUpdates() that the machine can run, else x87. A pinned vector
-// update the machine cannot run is not taken: the x87 loop gives the same bits
-// (and the test suite of such a build fails, naming the pinned update).
+// VectorRowUpdates() that the machine can run, else kScalar. A pinned vector
+// update the machine cannot run is not taken: the scalar loop gives the same
+// bits (and the test suite of such a build fails, naming the pinned update).
 RowUpdateChoice ChosenRowUpdate();
 
 #endif  // CALC_MATRIX_CORE_ROW_UPDATE_INTERNAL_H_

@@ -282,7 +282,7 @@ void UpdateRowNeon(double* row, const double* pivot_row, int32_t count,
                    double factor, const PivotStep& step) {
   const VectorRow vector_row(factor, step);
   if (!vector_row.vector) {
-    UpdateRowX87(row, pivot_row, count, factor, step);
+    UpdateRowScalar(row, pivot_row, count, factor, step);
     return;
   }
   const RowConstants constants = ConstantsOf(factor, step, vector_row);

@@ -11,4 +11,4 @@ std::span<const RowUpdateChoice> VectorRowUpdates() { return {}; }
 
 bool Usable(RowUpdateChoice) { return true; }
 
-RowUpdates RowUpdatesFor(RowUpdateChoice) { return UpdateRowX87; }
+RowUpdates RowUpdatesFor(RowUpdateChoice) { return UpdateRowScalar; }

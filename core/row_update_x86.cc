@@ -1,6 +1,6 @@
 // The choice among the row updates on x86-64 and i386: AVX-512, then AVX2
 // with FMA, where the processor and the operating system have them, else
-// the x87 loop.
+// the scalar loop.
 #include <cstdint>
 #include <span>
 
@@ -32,23 +32,23 @@ CALC_MATRIX_SSE2_MATH double Sse2Reciprocal(double pivot) {
 
 namespace {
 
-// `vector` for rows of at least `kShortest` elements, the x87 loop for
+// `vector` for rows of at least `kShortest` elements, the scalar loop for
 // shorter ones: below that length the vector update's fixed cost per row
 // (its constants, the last partial block) exceeds what its lanes save over
 // the x87 divider.
 template <RowUpdate vector, int32_t kShortest>
 void UpdateRowByLength(double* row, const double* pivot_row, int32_t count,
                        double factor, const PivotStep& step) {
-  (count < kShortest ? UpdateRowX87 : vector)(row, pivot_row, count, factor,
-                                              step);
+  (count < kShortest ? UpdateRowScalar : vector)(row, pivot_row, count, factor,
+                                                 step);
 }
 
-// The x87 loop on two rows, one after the other.
-void UpdateRowPairX87(double* row0, double* row1, const double* pivot_row,
-                      int32_t count, double factor0, double factor1,
-                      const PivotStep& step) {
-  UpdateRowX87(row0, pivot_row, count, factor0, step);
-  UpdateRowX87(row1, pivot_row, count, factor1, step);
+// The scalar loop on two rows, one after the other.
+void UpdateRowPairScalar(double* row0, double* row1, const double* pivot_row,
+                         int32_t count, double factor0, double factor1,
+                         const PivotStep& step) {
+  UpdateRowScalar(row0, pivot_row, count, factor0, step);
+  UpdateRowScalar(row1, pivot_row, count, factor1, step);
 }
 
 // The same for two rows at a time. A tail call either way, so that the
@@ -57,8 +57,8 @@ template <RowPairUpdate vector, int32_t kShortest>
 void UpdateRowPairByLength(double* row0, double* row1, const double* pivot_row,
                            int32_t count, double factor0, double factor1,
                            const PivotStep& step) {
-  (count < kShortest ? UpdateRowPairX87 : vector)(row0, row1, pivot_row, count,
-                                                  factor0, factor1, step);
+  (count < kShortest ? UpdateRowPairScalar : vector)(
+      row0, row1, pivot_row, count, factor0, factor1, step);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ bool Usable(RowUpdateChoice choice) {
     case RowUpdateChoice::kAvx2:
       return Avx2FmaUsable();
     case RowUpdateChoice::kAuto:
-    case RowUpdateChoice::kX87:
+    case RowUpdateChoice::kScalar:
       break;
   }
   return true;
@@ -99,8 +99,8 @@ RowUpdates RowUpdatesFor(RowUpdateChoice choice) {
       return {UpdateRowByLength<UpdateRowAvx2, 16>,
               UpdateRowPairByLength<UpdateRowPairAvx2, 16>};
     case RowUpdateChoice::kAuto:
-    case RowUpdateChoice::kX87:
+    case RowUpdateChoice::kScalar:
       break;
   }
-  return UpdateRowX87;
+  return UpdateRowScalar;
 }

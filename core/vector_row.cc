@@ -12,7 +12,7 @@ VectorRow::VectorRow(double factor, const PivotStep& step) {
   const double ratio = factor * step.reciprocal;
   approximate = factor_magnitude >= 0x1p-900 && factor_magnitude < 0x1p1000 &&
                 std::fabs(ratio) >= 0x1p-960 && std::fabs(ratio) <= 0x1p960;
-  // Such a row goes to the x87 loop; deciding so must cost next to nothing
+  // Such a row goes to the scalar loop; deciding so must cost next to nothing
   // against that loop.
   if (!approximate) return;
   minus_ratio_high = -ratio;

@@ -57,16 +57,16 @@ struct VectorRow {
   // callable there only where the processor has SSE2.
   CALC_MATRIX_SSE2_MATH VectorRow(double factor, const PivotStep& step);
 
-  // False when the x87 loop takes the whole row: a pivot outside
+  // False when the scalar loop takes the whole row: a pivot outside
   // [2^-1000, 2^1000) (step.vector_pivot), an infinite or NaN factor.
   bool vector = false;
   // Whether the certified approximation applies: |factor| in
   // [2^-900, 2^1000) and |factor / pivot| in [2^-960, 2^960]. Without it
   // the fields below keep their initial values (no b safe): the x86-64
-  // updates leave such a row to the x87 loop, the NEON update settles
+  // updates leave such a row to the scalar loop, the NEON update settles
   // only its negligible quotients there.
   bool approximate = false;
-  // Whether a row of `count` elements is better left to the x87 loop by
+  // Whether a row of `count` elements is better left to the scalar loop by
   // the x86-64 updates: no approximation, or more than one b in 16 that may
   // be unsafe. They redo each lane of an unsafe b one at a time, after its
   // vector; quotients below the normal range cost microcode too.

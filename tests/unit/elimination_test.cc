@@ -73,7 +73,7 @@ TEST(EliminationTest, BlocksOfStepsReportWhatSingleStepsReport) {
   const Rows no_pivot = {{1, 1, 1, 1}, {-1, -1, -1, 1}, {0, 0, 0, 5}};
   for (const int32_t block_steps : {1, 2, 3, 32}) {
     for (const RowUpdates& updates :
-         {RowUpdates(UpdateRowX87), FastestRowUpdates()}) {
+         {RowUpdates(UpdateRowScalar), FastestRowUpdates()}) {
       SCOPED_TRACE(testing::Message() << "blocks of " << block_steps);
       auto matrix = MakeMatrix(overflow_then_no_pivot);
       EXPECT_THROW(EliminateWith(*matrix, updates, block_steps), EOverflow);

@@ -31,7 +31,7 @@ uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 // bits (the AVX-512 one by its certified approximation and by its exact
 // method alone; each also two rows at a time), and its form for two rows at
 // a time where it has one, for the machines that can run them. Their reference
-// is the x87 loop, in the software extended format where the build has it.
+// is the scalar loop, in the software extended format where the build has it.
 struct VectorUpdate {
   const char* name;
   RowUpdateChoice choice;
@@ -138,7 +138,7 @@ std::vector<Result> RunCopies(RowUpdate update, const Case& c, bool surveyed,
 }
 
 // Every case of the table gives the x87 bits, and the x87 overflow flag
-// exactly when the x87 loop sets it. Each case is also run with the
+// exactly when the scalar loop sets it. Each case is also run with the
 // element replaced by its quotient rounded to double: a - Q is then the
 // quotient's low part, exactly, so that an error in the last bit of the
 // 64-bit product or quotient shows in the stored double.
@@ -149,7 +149,7 @@ void ExpectSameAsX87(const std::vector<RowUpdate>& updates,
     Case cancelling = given;
     cancelling.a = ToDouble(Quotient(given.factor, given.b, given.pivot));
     for (const Case& c : {given, cancelling}) {
-      const Result expected = RunCopies(UpdateRowX87, c, false, 1)[0];
+      const Result expected = RunCopies(UpdateRowScalar, c, false, 1)[0];
       std::vector<Result> actuals;
       for (RowUpdate update : updates)
         for (bool surveyed : {false, true})
@@ -701,7 +701,8 @@ TEST_P(RowUpdateTest, OneHardElementAmongOrdinaryOnes) {
         std::vector<double> expected(row);
         const PivotStep step(c.pivot, pivot_row.data(), count);
         ClearExtendedFlags();
-        UpdateRowX87(expected.data(), pivot_row.data(), count, c.factor, step);
+        UpdateRowScalar(expected.data(), pivot_row.data(), count, c.factor,
+                        step);
         const bool expected_overflow = ExtendedOverflowFlagSet();
         for (RowUpdate update : updates()) {
           std::vector<double> actual(row);
@@ -729,12 +730,12 @@ TEST_P(RowUpdateTest, OneHardElementAmongOrdinaryOnes) {
 }
 
 // Two rows by one step at once: each row the x87 bits and the overflow flag
-// the x87 loop sets, whatever the other row does. Factors of every kind of
+// the scalar loop sets, whatever the other row does. Factors of every kind of
 // row meet: rows that share the calls (the approximation with every b
 // safe) and rows that go alone (products beyond the safe range, no
 // approximation, NaN). Rows hold ordinary elements, hard ones, or, in the
 // first stretch of 2048 elements, elements that cancel their quotients,
-// which leave so many lanes that the rest of that row goes to the x87 loop
+// which leave so many lanes that the rest of that row goes to the scalar loop
 // while the other row goes on by itself. Lengths around the x87 cut-off,
 // the blocks and the stretches.
 TEST_P(RowUpdateTest, TwoRowsAtOnceAgreeWithX87) {
@@ -773,10 +774,10 @@ TEST_P(RowUpdateTest, TwoRowsAtOnceAgreeWithX87) {
               std::vector<double> row1 = make_row(kind1, factor1);
               std::vector<double> expected0(row0), expected1(row1);
               ClearExtendedFlags();
-              UpdateRowX87(expected0.data(), pivot_row.data(), count, factor0,
-                           step);
-              UpdateRowX87(expected1.data(), pivot_row.data(), count, factor1,
-                           step);
+              UpdateRowScalar(expected0.data(), pivot_row.data(), count,
+                              factor0, step);
+              UpdateRowScalar(expected1.data(), pivot_row.data(), count,
+                              factor1, step);
               const bool expected_overflow = ExtendedOverflowFlagSet();
               ClearExtendedFlags();
               pair(row0.data(), row1.data(), pivot_row.data(), count, factor0,
@@ -827,7 +828,7 @@ void ExpectSameElimination(const RowUpdates& vector_updates, const Rows& rows) {
     }
     return outcome;
   };
-  const Outcome x87 = eliminate(UpdateRowX87, 1);
+  const Outcome x87 = eliminate(UpdateRowScalar, 1);
   const RowUpdate vector_update = vector_updates.one;
   struct Schedule {
     const char* name;
@@ -838,7 +839,7 @@ void ExpectSameElimination(const RowUpdates& vector_updates, const Rows& rows) {
       {"vector, one step at a time", vector_update, 1},
       {"vector, blocks of 3 steps", vector_update, 3},
       {"vector, blocks of 32 steps", vector_update, 32},
-      {"x87, blocks of 5 steps", UpdateRowX87, 5},
+      {"x87, blocks of 5 steps", UpdateRowScalar, 5},
   };
   if (vector_updates.two != nullptr) {
     schedules.push_back(
@@ -874,7 +875,7 @@ Rows Generate(int n, const std::function<double(int, int)>& element) {
 
 // Long rows whose pivot row turns unsafe part way (b far below the safe
 // range, some giving quotients below the normal range), so that the update
-// hands the rest of the row to the x87 loop from wherever it notices: the
+// hands the rest of the row to the scalar loop from wherever it notices: the
 // whole row must still give the x87 bits, surveyed or not.
 TEST_P(RowUpdateTest, RowsThatLeaveTheVectorRangesPartWay) {
   constexpr int kCount = 5000;
@@ -891,8 +892,8 @@ TEST_P(RowUpdateTest, RowsThatLeaveTheVectorRangesPartWay) {
     }
     const double factor = 0.75, pivot = 1.5;
     std::vector<double> expected(row);
-    UpdateRowX87(expected.data(), pivot_row.data(), kCount, factor,
-                 UnsurveyedPivotStep(pivot));
+    UpdateRowScalar(expected.data(), pivot_row.data(), kCount, factor,
+                    UnsurveyedPivotStep(pivot));
     for (RowUpdate update : updates()) {
       for (bool surveyed : {false, true}) {
         std::vector<double> actual(row);

@@ -60,19 +60,19 @@ TEST(RowUpdateSelectionTest, TheChosenUpdateIsThePinnedOrTheFastest) {
   if (pinned != RowUpdateChoice::kAuto) {
     EXPECT_TRUE(Usable(pinned))
         << "the build is pinned to a row update this machine cannot run "
-           "(CALC_MATRIX_ROW_UPDATE); the program takes the x87 loop";
+           "(CALC_MATRIX_ROW_UPDATE); the program takes the scalar loop";
     EXPECT_EQ(ChosenRowUpdate(),
-              Usable(pinned) ? pinned : RowUpdateChoice::kX87);
+              Usable(pinned) ? pinned : RowUpdateChoice::kScalar);
     return;
   }
 #if defined(__x86_64__) || defined(__i386__)
   const RowUpdateChoice fastest = Avx512Usable()    ? RowUpdateChoice::kAvx512
                                   : Avx2FmaUsable() ? RowUpdateChoice::kAvx2
-                                                    : RowUpdateChoice::kX87;
+                                                    : RowUpdateChoice::kScalar;
 #elif defined(__aarch64__)
   const RowUpdateChoice fastest = RowUpdateChoice::kNeon;
 #else
-  const RowUpdateChoice fastest = RowUpdateChoice::kX87;
+  const RowUpdateChoice fastest = RowUpdateChoice::kScalar;
 #endif
   EXPECT_EQ(ChosenRowUpdate(), fastest);
 }
@@ -90,8 +90,8 @@ std::vector<double> RandomValues(equation_file::Random& random, size_t count) {
 }
 
 // Rows of every length around the one where each vector update takes over
-// from the x87 unit, one at a time and two at a time: the same bits as the
-// x87 loop.
+// from the scalar loop, one at a time and two at a time: the same bits as
+// the scalar loop.
 TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
   for (RowUpdateChoice choice : VectorRowUpdates()) {
     if (!Usable(choice)) continue;
@@ -103,7 +103,7 @@ TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
       for (double pivot : {0.7, 1.0 / 7, -3e5}) {
         const PivotStep step(pivot, pivot_row.data(), count);
         std::vector<double> expected = start, row = start;
-        UpdateRowX87(expected.data(), pivot_row.data(), count, -0.3, step);
+        UpdateRowScalar(expected.data(), pivot_row.data(), count, -0.3, step);
         updates.one(row.data(), pivot_row.data(), count, -0.3, step);
         ASSERT_EQ(std::memcmp(expected.data(), row.data(), count * 8), 0)
             << "choice " << static_cast<int>(choice) << ", count " << count
@@ -125,7 +125,7 @@ TEST(RowUpdateSelectionTest, RowsOfEveryLengthMatchX87) {
 
 // Whole eliminations whose rows start above the length where the vector
 // kernel takes over and end below it, by the selected update and by the
-// x87 loop: every bit equal.
+// scalar loop: every bit equal.
 TEST(RowUpdateSelectionTest, EliminationsAcrossTheLengthMatchX87) {
   equation_file::Random random(11);
   for (int32_t n : {14, 15, 16, 17, 18, 30, 31, 32, 33, 34, 64}) {
@@ -136,7 +136,7 @@ TEST(RowUpdateSelectionTest, EliminationsAcrossTheLengthMatchX87) {
       std::memcpy(expected.FData[i], &values[i * (n + 1)], (n + 1) * 8);
       std::memcpy(matrix.FData[i], &values[i * (n + 1)], (n + 1) * 8);
     }
-    ASSERT_TRUE(EliminateWith(expected, UpdateRowX87, 1));
+    ASSERT_TRUE(EliminateWith(expected, UpdateRowScalar, 1));
     ASSERT_TRUE(Eliminate(matrix));
     for (int32_t i = 0; i < n; ++i)
       ASSERT_EQ(std::memcmp(expected.FData[i], matrix.FData[i], (n + 1) * 8), 0)

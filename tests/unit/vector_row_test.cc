@@ -11,7 +11,7 @@
 
 namespace {
 
-// The count of unsafe b that decides whether a row goes to the x87 loop
+// The count of unsafe b that decides whether a row goes to the scalar loop
 // must take in every nonzero b outside [b_low, b_high], and, counted by
 // bins of 16 binades, nothing beyond 2^16 of the bounds; on pivot rows
 // whose magnitudes span the whole double range, zeros, subnormals,
