@@ -5,8 +5,8 @@
 // how its numbers are written). The same n, seed and kind give the same
 // bytes on every platform: the generator is a fixed 64-bit mixer, not a
 // library distribution, and numbers are written from integers.
-#ifndef CALC_MATRIX_TOOLS_EQUATION_FILE_H_
-#define CALC_MATRIX_TOOLS_EQUATION_FILE_H_
+#ifndef CALC_MATRIX_TESTS_SUPPORT_EQUATION_FILE_H_
+#define CALC_MATRIX_TESTS_SUPPORT_EQUATION_FILE_H_
 
 #include <cstdint>
 #include <string>
@@ -173,4 +173,4 @@ inline std::string EquationFileText(int n, uint64_t seed,
 
 }  // namespace equation_file
 
-#endif  // CALC_MATRIX_TOOLS_EQUATION_FILE_H_
+#endif  // CALC_MATRIX_TESTS_SUPPORT_EQUATION_FILE_H_

@@ -3,8 +3,8 @@
 // long double is the x87 unit's format itself; on aarch64 it is IEEE
 // binary128, whose exponent range is the same and whose significand is
 // wider, so it holds every extended value, subnormals included, exactly.
-#ifndef CALC_MATRIX_TOOLS_EXTENDED_LONG_DOUBLE_H_
-#define CALC_MATRIX_TOOLS_EXTENDED_LONG_DOUBLE_H_
+#ifndef CALC_MATRIX_TESTS_SUPPORT_EXTENDED_LONG_DOUBLE_H_
+#define CALC_MATRIX_TESTS_SUPPORT_EXTENDED_LONG_DOUBLE_H_
 
 #include "core/extended.h"
 
@@ -15,4 +15,4 @@ long double LongDoubleOfExtended(Extended x);
 // value of the extended format: any long double on x86-64.
 Extended ExtendedOfLongDouble(long double x);
 
-#endif  // CALC_MATRIX_TOOLS_EXTENDED_LONG_DOUBLE_H_
+#endif  // CALC_MATRIX_TESTS_SUPPORT_EXTENDED_LONG_DOUBLE_H_

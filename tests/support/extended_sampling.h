@@ -2,8 +2,8 @@
 // against the x87 unit's bits and flags, and the program's extended values
 // as the unit's. Shared by the unit tests and by the long-running soak
 // program; x86-64 only, where long double is the unit's format.
-#ifndef CALC_MATRIX_TOOLS_EXTENDED_SAMPLING_H_
-#define CALC_MATRIX_TOOLS_EXTENDED_SAMPLING_H_
+#ifndef CALC_MATRIX_TESTS_SUPPORT_EXTENDED_SAMPLING_H_
+#define CALC_MATRIX_TESTS_SUPPORT_EXTENDED_SAMPLING_H_
 
 #include <cstdint>
 #include <string>
@@ -85,4 +85,4 @@ Tally Compare(Distribution distribution, uint64_t seed, uint64_t sets);
 
 }  // namespace extended_sampling
 
-#endif  // CALC_MATRIX_TOOLS_EXTENDED_SAMPLING_H_
+#endif  // CALC_MATRIX_TESTS_SUPPORT_EXTENDED_SAMPLING_H_

@@ -1,8 +1,8 @@
 // Random samples of row updates: the vector update against the x87
 // expression, element by element, bit for bit. Shared by the unit test and
 // by the long-running soak program.
-#ifndef CALC_MATRIX_TOOLS_ROW_UPDATE_SAMPLING_H_
-#define CALC_MATRIX_TOOLS_ROW_UPDATE_SAMPLING_H_
+#ifndef CALC_MATRIX_TESTS_SUPPORT_ROW_UPDATE_SAMPLING_H_
+#define CALC_MATRIX_TESTS_SUPPORT_ROW_UPDATE_SAMPLING_H_
 
 #include <cmath>
 #include <cstdint>
@@ -80,4 +80,4 @@ Outcome Compare(const std::vector<RowUpdate>& updates, Spread spread,
 
 }  // namespace row_update_sampling
 
-#endif  // CALC_MATRIX_TOOLS_ROW_UPDATE_SAMPLING_H_
+#endif  // CALC_MATRIX_TESTS_SUPPORT_ROW_UPDATE_SAMPLING_H_
