@@ -3,7 +3,16 @@
 
 A script passes when Gappa proves every property of its goal with every
 rewriting hint checked as an identity (a hint Gappa finds "not trivially
-equal" would be an unproven step). Its directives, in comments:
+equal" would be an unproven step). The scripts of candidates/ state
+certificates not built (yet): each says whether it is proven or refuted,
+and passes when Gappa agrees, a refusal counting only when Gappa reads the
+script and finds some property not satisfied. Their directives, in
+comments:
+
+  # Result: proven | refuted
+                        candidates/ only, and there required; their
+                        constants are not in the code, so they need no
+                        Code directive.
 
   # Code: FILE: TEXT    TEXT, with each {kName} replaced by the literal the
                         script defines for kName, occurs in FILE (a path
@@ -15,6 +24,11 @@ equal" would be an unproven step). Its directives, in comments:
                         statements replaced by NEW must not be proven (a window or
                         threshold one step beyond what is proven, a range
                         widened), which shows that the check can fail.
+  # Holds when: OLD => NEW
+                        with --loosened, for a refuted candidate (which
+                        needs one): the script so changed must be proven,
+                        which shows that it is refused for the reason it
+                        states, not for a fault of its own.
 
 Exits with 0 when every check passes, 1 naming each one that does not, and
 77 (skipped) when gappa is not installed.
@@ -33,10 +47,15 @@ import tempfile
 CONSTANT = re.compile(r"^(k[A-Za-z0-9]+) = ([^;]+);", re.M)
 CODE = re.compile(r"^# Code: ([^:]+): (.+)$", re.M)
 FAILS_WHEN = re.compile(r"^# Fails when: (.+?) => (.+)$", re.M)
+HOLDS_WHEN = re.compile(r"^# Holds when: (.+?) => (.+)$", re.M)
+RESULT = re.compile(r"^# Result: (.*)$", re.M)
+CANDIDATES = "candidates"
 
 
 def run_gappa(text):
-    """Gappa's verdict on a script: (proven, its output)."""
+    """Gappa's verdict on a script: (proven, refused, its output); refused
+    means that it read the script and found some property not satisfied,
+    with no other error and every hint an identity."""
     with tempfile.NamedTemporaryFile("w", suffix=".g", delete=False) as f:
         f.write(text)
         path = f.name
@@ -46,9 +65,12 @@ def run_gappa(text):
     finally:
         os.unlink(path)
     output = result.stdout + result.stderr
-    proven = (result.returncode == 0 and "Error" not in output
-              and "not trivially equal" not in output)
-    return proven, output
+    errors = [line for line in output.splitlines() if line.startswith("Error")]
+    sound = "not trivially equal" not in output
+    proven = result.returncode == 0 and not errors and sound
+    refused = (result.returncode != 0 and sound and errors ==
+               ["Error: some properties were not satisfied:"])
+    return proven, refused, output
 
 
 def results(output):
@@ -96,38 +118,72 @@ def code_problems(root, name, text):
     return found
 
 
+def changed(text, old, new):
+    """The script with the one OLD of its statements (not of its comments)
+    replaced by NEW, or None when OLD does not occur exactly once."""
+    lines = text.splitlines(keepends=True)
+    if sum(line.count(old) for line in lines
+           if not line.startswith("#")) != 1:
+        return None
+    return "".join(line if line.startswith("#") else line.replace(old, new)
+                   for line in lines)
+
+
+def check_changes(name, text, pattern, must_hold):
+    """Applies each change the pattern finds: the script so changed must be
+    proven when must_hold, and must not be otherwise."""
+    found = []
+    for old, new in pattern.findall(text):
+        variant = changed(text, old, new)
+        if variant is None:
+            found.append(f"{name}: \"{old}\" does not occur exactly once")
+            continue
+        proven, _, _ = run_gappa(variant)
+        verdict = "proven" if proven else "not proven"
+        if proven == must_hold:
+            print(f"{name}: with {new}: {verdict}, as it must be")
+        else:
+            print(f"{name}: with {new}: {verdict}")
+            found.append(f"{name}: {'still ' if proven else ''}{verdict} "
+                         f"with \"{new}\" instead of \"{old}\"")
+    return found
+
+
 def check(root, script, loosened):
     name = os.path.relpath(script, root)
     with open(script, encoding="utf-8") as f:
         text = f.read()
+    candidate = os.path.basename(os.path.dirname(script)) == CANDIDATES
+    stated = RESULT.findall(text)
+    if candidate and (len(stated) != 1 or
+                      stated[0] not in ("proven", "refuted")):
+        return [f"{name}: needs one \"# Result: proven\" or "
+                "\"# Result: refuted\""]
+    if not candidate and stated:
+        return [f"{name}: states a Result, which only candidates do"]
+    refuted = candidate and stated[0] == "refuted"
     if loosened:
-        found = []
-        changes = FAILS_WHEN.findall(text)
-        if not changes:
-            found.append(f"{name}: no loosened variant (Fails when)")
-        lines = text.splitlines(keepends=True)
-        for old, new in changes:
-            # The statements, not the comments that name the change.
-            if sum(line.count(old) for line in lines
-                   if not line.startswith("#")) != 1:
-                found.append(f"{name}: \"{old}\" does not occur exactly once")
-                continue
-            proven, _ = run_gappa("".join(
-                line if line.startswith("#") else line.replace(old, new)
-                for line in lines))
-            verdict = "still proven" if proven else "not proven, as it must be"
-            print(f"{name}: with {new}: {verdict}")
-            if proven:
-                found.append(f"{name}: still proven with \"{new}\" instead of "
-                             f"\"{old}\"")
-        return found
-    proven, output = run_gappa(text)
+        if refuted:
+            if not HOLDS_WHEN.findall(text):
+                return [f"{name}: a refuted candidate needs a Holds when"]
+            return check_changes(name, text, HOLDS_WHEN, True)
+        if not FAILS_WHEN.findall(text):
+            return [f"{name}: no loosened variant (Fails when)"]
+        return check_changes(name, text, FAILS_WHEN, False)
+    proven, refused, output = run_gappa(text)
+    if refuted:
+        if not refused:
+            return [f"{name}: stated refuted, but " +
+                    ("proven" if proven else
+                     "not refused cleanly: " + "; ".join(unproven(output)))]
+        print(f"{name}: refuted, as it states")
+        return []
     if not proven:
         return [f"{name}: not proven: {line}" for line in unproven(output)]
     print(f"{name}: proven")
     for line in results(output):
         print(f"  {line}")
-    return code_problems(root, name, text)
+    return [] if candidate else code_problems(root, name, text)
 
 
 def main():
@@ -139,7 +195,9 @@ def main():
         print("Skipped: gappa is not installed, so the rounding proofs are "
               "not checked (Debian package gappa)")
         return 77
-    scripts = sorted(glob.glob(os.path.join(root, "core", "proofs", "*.g")))
+    folder = os.path.join(root, "core", "proofs")
+    scripts = (sorted(glob.glob(os.path.join(folder, "*.g"))) +
+               sorted(glob.glob(os.path.join(folder, CANDIDATES, "*.g"))))
     found = []
     for script in scripts:
         found += check(root, script, loosened)
