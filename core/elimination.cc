@@ -154,10 +154,14 @@ void UpdateRightPart(const WorkingMatrix& matrix, int32_t first, int32_t done,
   const int32_t steps = done - first;
   const int32_t lines = (width + 7) / 8;
   const bool fetch_ahead = steps >= kFewestStepsToFetchAhead;
-  auto fetch_slice = [&](int32_t r, int32_t i) {
-    if (!fetch_ahead || r >= matrix.row_count) return;
+  // Step i fetches the lines from slice_end(i - 1) to slice_end(i). The
+  // bound is computed once per step: in the loop's condition the compiler
+  // keeps it as an integer division per line.
+  auto slice_end = [&](int32_t i) { return lines * (i + 1) / steps; };
+  auto fetch_lines = [&](int32_t r, int32_t begin, int32_t end) {
+    if (r >= matrix.row_count) return;
     const double* const ahead = rows[r] + right;
-    for (int32_t l = lines * i / steps; l < lines * (i + 1) / steps; ++l)
+    for (int32_t l = begin; l < end; ++l)
       __builtin_prefetch(ahead + 8 * l, 1, 3);
   };
   // The rows other than the block's pivot rows, in order.
@@ -170,8 +174,12 @@ void UpdateRightPart(const WorkingMatrix& matrix, int32_t first, int32_t done,
     const int32_t r = other_row(index);
     const int32_t next = other_row(index + 1);
     double* const row = rows[r] + right;
-    for (int32_t i = 0; i < steps; ++i) {
-      fetch_slice(next, i);
+    for (int32_t i = 0, line = 0; i < steps; ++i) {
+      if (fetch_ahead) {
+        const int32_t end = slice_end(i);
+        fetch_lines(next, line, end);
+        line = end;
+      }
       const double factor = record.factor(r, i);
       if (factor != 0.0)
         update_row(row, record.part(i), width, factor, record.step(i));
@@ -183,9 +191,13 @@ void UpdateRightPart(const WorkingMatrix& matrix, int32_t first, int32_t done,
     const int32_t next0 = other_row(index + 2), next1 = other_row(index + 3);
     double* const row0 = rows[r0] + right;
     double* const row1 = rows[r1] + right;
-    for (int32_t i = 0; i < steps; ++i) {
-      fetch_slice(next0, i);
-      fetch_slice(next1, i);
+    for (int32_t i = 0, line = 0; i < steps; ++i) {
+      if (fetch_ahead) {
+        const int32_t end = slice_end(i);
+        fetch_lines(next0, line, end);
+        fetch_lines(next1, line, end);
+        line = end;
+      }
       const double factor0 = record.factor(r0, i);
       const double factor1 = record.factor(r1, i);
       if (factor0 != 0.0 && factor1 != 0.0) {

@@ -109,8 +109,9 @@ void UpdateRowPairAvx2(double* row0, double* row1, const double* pivot_row,
                        int32_t count, double factor0, double factor1,
                        const PivotStep& step);
 
-// True when the processor has AVX-512F and AVX-512DQ and the operating
-// system saves the opmask and 512-bit register state.
+// True when the processor has AVX-512F, AVX-512DQ and FMA (which the row's
+// set-up, VectorRow, takes) and the operating system saves the opmask and
+// 512-bit register state.
 bool Avx512Usable();
 
 // True when the processor has AVX2 and FMA and the operating system saves

@@ -16,7 +16,8 @@ bool Avx512Usable() {
   // Asking again costs tens of microseconds in a virtual machine, where
   // CPUID traps to the hypervisor; reading the library's answer costs
   // nothing.
-  return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512DQ);
+  return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512DQ) &&
+         CPU_FEATURE_ACTIVE(FMA);
 }
 
 bool Avx2FmaUsable() {

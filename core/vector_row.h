@@ -53,9 +53,10 @@
 inline constexpr double kCertifiedWindow = 0x1.9p-63;
 
 struct VectorRow {
-  // Computed in the SSE2 unit on every x86 processor (core/sse2_math.h), so
-  // callable there only where the processor has SSE2.
-  CALC_MATRIX_SSE2_MATH VectorRow(double factor, const PivotStep& step);
+  // Computed in the SSE2 unit on every x86 processor, with the FMA
+  // instruction (core/sse2_math.h), so callable there only where the
+  // processor has FMA.
+  CALC_MATRIX_SSE2_FMA_MATH VectorRow(double factor, const PivotStep& step);
 
   // False when the scalar loop takes the whole row: a pivot outside
   // [2^-1000, 2^1000) (step.vector_pivot), an infinite or NaN factor.

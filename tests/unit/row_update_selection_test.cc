@@ -19,11 +19,13 @@ namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
 // The processor's and the operating system's own answer, asked directly:
-// AVX-512F and DQ present, and XCR0 saving the SSE, AVX, opmask and both
-// halves of the 512-bit register state.
+// AVX-512F, DQ and FMA present, and XCR0 saving the SSE, AVX, opmask and
+// both halves of the 512-bit register state.
 bool Avx512AskedDirectly() {
   unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & (1u << 27)) == 0)
+  const unsigned fma_and_osxsave = (1u << 12) | (1u << 27);
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) ||
+      (ecx & fma_and_osxsave) != fma_and_osxsave)
     return false;
   if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
   const unsigned f_and_dq = (1u << 16) | (1u << 17);

@@ -17,6 +17,11 @@ namespace {
 // whose magnitudes span the whole double range, zeros, subnormals,
 // infinities and NaNs included.
 TEST(VectorRowTest, UnsafeCountCoversEveryUnsafeB) {
+#if defined(__x86_64__) || defined(__i386__)
+  // There VectorRow takes the FMA instruction, as do its callers.
+  if (!Avx2FmaUsable() && !Avx512Usable())
+    GTEST_SKIP() << "VectorRow needs FMA, which this processor lacks";
+#endif
   row_update_sampling::Operands draw(2026);
   int rows_with_unsafe_b = 0;
   for (int trial = 0; trial < 2000; ++trial) {
