@@ -27,7 +27,8 @@ bool TryParseRealSse2(std::string_view field, double& value) {
 
 namespace {
 
-// Out of line, as the other: the choice is then one test and a jump.
+// Out of line, as the SSE2 reader is (GCC inlines no SSE2 function into a
+// baseline one): the choice is then one test and a jump.
 [[gnu::noinline]] bool TryParseRealSwar(std::string_view field, double& value) {
   return TryParseRealWith<SixteenDigitValueSwar<>>(field, value);
 }
