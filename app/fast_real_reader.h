@@ -15,14 +15,16 @@
 #include "app/real_syntax.h"
 
 // The first tier: the usual number of an equation file, read in one short
-// pass as a 64-bit integer, sixteen fraction digits at a time
-// (SixteenDigitValue), then eight by SWAR, then one by one. It is an optional
-// sign, integer digits, and optionally the separator with fraction digits to
-// the very end of the field, at most 19 digits in all and one at least. Such a
-// number needs no exponent, is exact as a 64-bit integer, is scaled by one
-// division by at most 10^19 and lies well within the double range, so it is
-// accepted whatever its digits. Returns false, leaving `value` unchanged, for
-// any other field, to be read by the later tiers.
+// pass as a 64-bit integer, sixteen fraction digits at a time (by
+// `kSixteenDigitValue`: SixteenDigitValue, or one of its ways), then eight by
+// SWAR, then one by one. It is an optional sign, integer digits, and
+// optionally the separator with fraction digits to the very end of the field,
+// at most 19 digits in all and one at least. Such a number needs no exponent,
+// is exact as a 64-bit integer, is scaled by one division by at most 10^19 and
+// lies well within the double range, so it is accepted whatever its digits.
+// Returns false, leaving `value` unchanged, for any other field, to be read by
+// the later tiers.
+template <bool (*kSixteenDigitValue)(const char*, uint64_t&)>
 [[gnu::always_inline]] inline bool ReadFixedPointSimd(std::string_view field,
                                                       double& value) {
   constexpr std::ptrdiff_t kMaxDigits = 19;
@@ -51,7 +53,7 @@
     if ((p - 1 - number_start) + fraction_digits > kMaxDigits) return false;
     uint64_t block;
     if (end - p >= 16) {
-      if (!SixteenDigitValue(p, block)) return false;
+      if (!kSixteenDigitValue(p, block)) return false;
       integer = integer * 10000000000000000 + block;
       p += 16;
     }

@@ -3,17 +3,23 @@
 #ifndef CALC_MATRIX_APP_FIELD_ENDS_SWAR_H_
 #define CALC_MATRIX_APP_FIELD_ENDS_SWAR_H_
 
+#include <bit>
 #include <cstdint>
 
 #include "app/byte_order.h"
 #include "app/field_ends.h"
 
+// `kProcessorOrder` as for LoadLittleEndian64: the tests give the other
+// byte order too.
+template <std::endian kProcessorOrder = std::endian::native>
 struct SwarFieldEnds {
   static constexpr uint64_t kOnes = 0x0101010101010101;
   static constexpr uint64_t kHighs = 0x8080808080808080;
 
   // The 64-bit byte tests take the first byte as the lowest.
-  static uint64_t Load(const char* p) { return LoadLittleEndian64(p); }
+  static uint64_t Load(const char* p) {
+    return LoadLittleEndian64<kProcessorOrder>(p);
+  }
 
   // The high bit of each byte of `chunk` that equals `c`; no carry crosses
   // a byte, so no other bit is ever set.

@@ -9,7 +9,7 @@
 using NativeFieldEnds = Sse2FieldEnds;
 #else
 #include "app/field_ends_swar.h"
-using NativeFieldEnds = SwarFieldEnds;
+using NativeFieldEnds = SwarFieldEnds<>;
 #endif
 
 void SplitFields(std::string_view line, TStringList& fields,

@@ -7,6 +7,6 @@
 
 void SplitFieldsSwar(std::string_view line, TStringList& fields,
                      int32_t max_fields) {
-  field_splitter_internal::SplitFieldsWith<SwarFieldEnds>(line, fields,
-                                                          max_fields);
+  field_splitter_internal::SplitFieldsWith<SwarFieldEnds<>>(line, fields,
+                                                            max_fields);
 }

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "app/decimal_separator.h"
-#include "app/fast_real_reader.h"
 #include "app/number_reader_internal.h"
 #include "app/real_syntax.h"
 
@@ -84,19 +83,6 @@ int32_t ParseInteger(std::string_view field, int32_t default_value) {
   if (p != end) return default_value;
   if (value > (negative ? 2147483648u : 2147483647u)) return default_value;
   return static_cast<int32_t>(negative ? 0u - value : value);
-}
-
-bool TryParseReal(std::string_view field, double& value) {
-  if (ReadFixedPointSimd(field, value)) return true;
-  switch (ReadShortSignificandSwar(field, value)) {
-    case ShortSignificandReading::kNumber:
-      return true;
-    case ShortSignificandReading::kNoNumber:
-      return false;
-    case ShortSignificandReading::kDeclined:
-      break;
-  }
-  return TryParseRealPlain(field, value);
 }
 
 bool TryParseRealPlain(std::string_view field, double& value) {

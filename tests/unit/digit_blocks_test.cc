@@ -5,29 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/byte_order.h"
+#include "tests/unit/other_byte_order.h"
 
 namespace {
-
-constexpr std::endian kOtherOrder = std::endian::native == std::endian::little
-                                        ? std::endian::big
-                                        : std::endian::little;
-
-// The bytes a processor of the other byte order holds where this one holds
-// `bytes`, as far as loads of eight bytes can tell: on this processor, a
-// load of every eight reversed gives the word that one's load of `bytes`
-// gives.
-std::string EveryEightReversed(std::string bytes) {
-  for (size_t at = 0; at + 8 <= bytes.size(); at += 8)
-    std::reverse(bytes.begin() + at, bytes.begin() + at + 8);
-  return bytes;
-}
 
 TEST(ByteOrder, LoadsTheFirstByteLowestInEitherOrder) {
   const std::string bytes = "\x01\x02\x03\x04\x05\x06\x07\x88";

@@ -4,12 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "app/field_ends_swar.h"
 #include "app/field_splitter_internal.h"
 #include "app/line_reader.h"
 #include "app/string_list.h"
@@ -17,6 +20,7 @@
 #include "runtime/signal_traps.h"
 #include "tests/test_util.h"
 #include "tests/unit/guarded_bytes.h"
+#include "tests/unit/other_byte_order.h"
 
 namespace {
 
@@ -186,6 +190,75 @@ TEST_P(SplitFieldsTest, OnlyBlanksAndCommasEndAPlainField) {
       ASSERT_EQ(Items(fields), expected)
           << "byte " << byte << " after " << before;
     }
+  }
+}
+
+// Stretches of 64 bytes for the portable finder: each byte value at each
+// place among digits (for the ends and masks) and among blanks (for the
+// skip), and random mixes of the bytes the masks tell apart.
+std::vector<std::string> FinderStretches() {
+  std::vector<std::string> stretches;
+  for (const char filler : {'7', ' '}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t at = 0; at < 64; ++at) {
+        std::string stretch(64, filler);
+        stretch[at] = static_cast<char>(byte);
+        stretches.push_back(stretch);
+      }
+    }
+  }
+  std::mt19937_64 random(8);
+  constexpr char kMix[] = ",\"07 \t\x01\x21\x7F\x80\xFF";  // and NUL
+  for (int i = 0; i < 1000; ++i) {
+    std::string stretch(64, ' ');
+    for (char& c : stretch) c = kMix[random() % sizeof kMix];
+    stretches.push_back(stretch);
+  }
+  return stretches;
+}
+
+// The portable finder, given this processor's byte order and, from bytes
+// with every eight reversed, the other one, must find what the bytes
+// counted one by one give: its loads are the only place the order could
+// show.
+TEST(SwarFieldEnds, FindsTheSameEndsInEitherByteOrder) {
+  for (const std::string& stretch : FinderStretches()) {
+    StretchMasks expected;
+    size_t first_end = 64, first_other = 64;
+    for (size_t at = 64; at-- > 0;) {
+      const char c = stretch[at];
+      const uint64_t bit = uint64_t{1} << at;
+      if (IsBlank(c) || c == ',') {
+        expected.ends |= bit;
+        first_end = at;
+      }
+      if (!IsBlank(c)) first_other = at;
+      if (c == ',') expected.commas |= bit;
+      if (c == '"') expected.quotes |= bit;
+    }
+    const auto check = [&](auto finder, const std::string& bytes) {
+      const char* const p = bytes.data();
+      const StretchMasks masks = decltype(finder)::MasksOf(p);
+      EXPECT_EQ(masks.ends, expected.ends);
+      EXPECT_EQ(masks.commas, expected.commas);
+      EXPECT_EQ(masks.quotes, expected.quotes);
+      EXPECT_EQ(
+          static_cast<size_t>(decltype(finder)::FindFieldEnd(p, p + 64) - p),
+          first_end);
+      EXPECT_EQ(
+          static_cast<size_t>(decltype(finder)::SkipBlanks(p, p + 64) - p),
+          first_other);
+    };
+    SCOPED_TRACE(testing::PrintToString(stretch));
+    {
+      SCOPED_TRACE("this processor's order");
+      check(SwarFieldEnds<>(), stretch);
+    }
+    {
+      SCOPED_TRACE("the other order");
+      check(SwarFieldEnds<kOtherOrder>(), EveryEightReversed(stretch));
+    }
+    if (HasFailure()) return;
   }
 }
 
