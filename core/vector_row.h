@@ -4,8 +4,9 @@
 // elements of the pivot row keep the products and quotients in the ranges
 // where that arithmetic is proven.
 //
-// The certified approximation, shared by the AVX2 and NEON updates (the
-// AVX-512 one sizes its window otherwise, core/row_update_avx512.cc). RN
+// The certified approximation, shared by the AVX2 and NEON updates, with
+// the NEON update's window (the AVX2 and AVX-512 ones size theirs
+// otherwise, core/row_update_avx2.cc and core/row_update_avx512.cc). RN
 // rounds to double, RN64 to a 64-bit significand; for a = row[j],
 // b = pivot_row[j], factor f and pivot p the x87 expression is
 //   P = RN64(f b),  Q = RN64(P / p),  D = RN64(a - Q),  result = RN(D).
@@ -23,7 +24,8 @@
 // a power of two.
 //
 // The proof holds where qh lies within [2^-900, 2^1020) (qe exact, ql
-// normal, m >= 2^-901 keeps the window normal): a safe b, nonzero and
+// normal, m >= 2^-901 keeps the window normal, as the AVX2 update's
+// win >= 2 |qh| does its own): a safe b, nonzero and
 // within [b_low, b_high] below (core/proofs/vector_row_safe_b*.g), or the
 // NEON update's own wider range. Beyond that the test itself keeps
 // overflows out: the ends are finite only when s is, and s only when a
@@ -48,7 +50,7 @@
 #include "core/row_update.h"
 #include "core/sse2_math.h"
 
-// The half-width of the certified approximation's window, in units of m
+// The half-width of the NEON update's window, in units of m
 // (3.125 * 2^-64): proven in core/proofs/vector_row_window.g.
 inline constexpr double kCertifiedWindow = 0x1.9p-63;
 

@@ -1,6 +1,7 @@
-# The certified approximation of the AVX2 and NEON row updates
-# (core/row_update_avx2.cc, core/row_update_neon.cc): the x87 value D and
-# both ends of the window lie so that s + lo <= D <= s + hi.
+# The certified approximation of core/vector_row.h with the NEON row
+# update's window (core/row_update_neon.cc), kCertifiedWindow m: the x87
+# value D and both ends of the window lie so that s + lo <= D <= s + hi.
+# The AVX2 update's window is row_update_avx2_window.g's.
 #
 # Units: m = max(|qh|, |s|) = 1 (a power-of-two scaling of a and b scales
 # every value exactly; the ranges keep them all normal). Each rounding is

@@ -14,7 +14,7 @@
 # coefficient of hk below, which carries no window, has either sign. Not
 # kept.
 #
-# Model as window_follows_quotient_and_result.g, with the window's part
+# Model as ../row_update_avx2_window.g, with the window's part
 # on |qh|, kQuotientWindow, zero; 2^-63 (1 + 2^-16) there proves it, which
 # shows that nothing else is missing.
 # Result: refuted

@@ -1,19 +1,19 @@
-# Candidate: window_follows_quotient_and_result.g with the window's base
-# taken from b rather than qh: win = RN(|b| c + |s|), with c = 2 |gh|
-# (exact) one constant per row and |b| read from a copy of the pivot
-# row's magnitudes that its pivot step writes once for all the rows it
-# updates, so that no operation computes |qh|.
+# Candidate: the AVX2 update's window (../row_update_avx2_window.g) with
+# its base taken from b rather than qh: win = RN(|b| c + |s|), with
+# c = 2 |gh| (exact) one constant per row and |b| read from a copy of the
+# pivot row's magnitudes that its pivot step writes once for all the rows
+# it updates, so that no operation computes |qh|.
 #
 # Operations per vector: AVX2 19 against 20, and one more load (the
 # magnitudes of b); AVX-512 17 against 15.
 #
 # Best bound: proven down to kWindow = 2^-64 (1 + 2^-36), as
-# window_follows_quotient_and_result.g, and it leaves the same lanes:
+# row_update_avx2_window.g, and it leaves the same lanes:
 # |b| 2 |gh| lies within 2^-53 of 2 |qh|. Not built: one operation fewer
 # for AVX2 at the price of a second load stream and a pass over each
-# pivot row; worth measuring only once that candidate is built.
+# pivot row, to be measured against the built window.
 #
-# Model as window_follows_quotient_and_result.g; e_qh is the rounding of
+# Model as row_update_avx2_window.g; e_qh is the rounding of
 # qh = RN(b gh).
 # Result: proven
 # Fails when: kWindow = 0x1.0001p-64; => kWindow = 0x1p-64;

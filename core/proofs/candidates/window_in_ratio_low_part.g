@@ -16,7 +16,7 @@
 # window vanishes while D can lie 2^-64 |s| from y. The coefficient of hs
 # below, which carries no window, has either sign. Not kept.
 #
-# Model as window_follows_quotient_and_result.g, with qh >= 0 (a negative
+# Model as ../row_update_avx2_window.g, with qh >= 0 (a negative
 # qh exchanges the two ends); e_cp and e_cm are the roundings of the
 # row's two constants. The window's part on |s|, kResultWindow, is zero;
 # 2^-64 (1 + 2^-4) there proves it, which shows that nothing else is
