@@ -3,7 +3,6 @@
 // as reads of some /proc and /sys files and of network file systems do,
 // the first READ_WOULD_BLOCK times (a number), or every time when it is
 // "always". Other reads are passed on to the C library.
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/e2e/interposed_calls.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ bool WouldBlock(int fd) {
   if (refusals_left > 0) --refusals_left;
   errno = EAGAIN;
   return true;
-}
-
-template <class F>
-F Next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // EACCES or ENOENT, opening /proc/self/fd/1 fails with that error, as for
 // a terminal of another user or where /proc is missing. Every other call
 // is passed on to the C library.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/uio.h>
 
@@ -13,6 +12,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/e2e/interposed_calls.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ int ReopenError(const char* path) {
   if (std::strcmp(setting, "EACCES") == 0) return EACCES;
   if (std::strcmp(setting, "ENOENT") == 0) return ENOENT;
   return 0;
-}
-
-template <class F>
-F Next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
 // The C library's `name` (open or open64), unless REFUSE_REOPEN refuses
@@ -48,7 +44,7 @@ extern "C" {
 int open(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(args, mode_t) : 0;
+  const mode_t mode = OpenMode(flags, args);
   va_end(args);
   return OpenUnlessRefused("open", path, flags, mode);
 }
@@ -56,7 +52,7 @@ int open(const char* path, int flags, ...) {
 int open64(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(args, mode_t) : 0;
+  const mode_t mode = OpenMode(flags, args);
   va_end(args);
   return OpenUnlessRefused("open64", path, flags, mode);
 }

@@ -6,7 +6,6 @@
 // call is then passed on to the C library. The signal thus lands in the
 // moment between the program's last check for signals and a call that can
 // wait on another process, every time.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +16,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/e2e/interposed_calls.h"
 
 namespace {
 
@@ -59,11 +60,6 @@ bool FifoPath(const char* path) {
   return stat(path, &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
-template <class F>
-F Next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
 // The C library declares the pollfd array of poll and ppoll as written only,
@@ -76,7 +72,7 @@ extern "C" {
 int open(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(args, mode_t) : 0;
+  const mode_t mode = OpenMode(flags, args);
   va_end(args);
   SignalBefore("open", FifoPath(path));
   static const auto next = Next<int (*)(const char*, int, ...)>("open");
@@ -86,7 +82,7 @@ int open(const char* path, int flags, ...) {
 int open64(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(args, mode_t) : 0;
+  const mode_t mode = OpenMode(flags, args);
   va_end(args);
   SignalBefore("open", FifoPath(path));
   static const auto next = Next<int (*)(const char*, int, ...)>("open64");
