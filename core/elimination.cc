@@ -76,6 +76,47 @@ class BlockRecord {
   ZeroedBlock<PivotStep> steps_;
 };
 
+// Partial pivoting at step k: the uppermost row from k on of greatest
+// magnitude in the step's column, element(r) being row r's element there,
+// and that magnitude in `best`; a NaN is never the greater, so a NaN at
+// row k stays the pivot. The rows are searched as four interleaved
+// sequences, each keeping the first row of its greatest magnitude, so that
+// the comparisons do not wait on each other; of their results the
+// greatest wins, the uppermost among equals, which is the single search's.
+template <class ColumnElement>
+int32_t PivotIndex(int32_t k, int32_t row_count, ColumnElement element,
+                   double& best) {
+  constexpr int kSequences = 4;
+  double greatest[kSequences] = {std::fabs(element(k)), -1.0, -1.0, -1.0};
+  int32_t index[kSequences] = {k, k, k, k};
+  int32_t r = k + 1;
+  for (; r + kSequences <= row_count; r += kSequences) {
+    for (int s = 0; s < kSequences; ++s) {
+      const double magnitude = std::fabs(element(r + s));
+      if (magnitude > greatest[s]) {
+        greatest[s] = magnitude;
+        index[s] = r + s;
+      }
+    }
+  }
+  for (int s = 0; r < row_count; ++r, ++s) {
+    const double magnitude = std::fabs(element(r));
+    if (magnitude > greatest[s]) {
+      greatest[s] = magnitude;
+      index[s] = r;
+    }
+  }
+  best = greatest[0];
+  int32_t pivot_index = index[0];
+  for (int s = 1; s < kSequences; ++s) {
+    if (greatest[s] > best || (greatest[s] == best && index[s] < pivot_index)) {
+      best = greatest[s];
+      pivot_index = index[s];
+    }
+  }
+  return pivot_index;
+}
+
 // Steps first .. end - 1 on the panel, columns first .. end - 1: the pivot
 // search, the exchange of rows, each row's factor and the update of its
 // panel columns. Returns the first step that finds no nonzero pivot, or end.
@@ -84,16 +125,9 @@ int32_t EliminatePanel(const WorkingMatrix& matrix, int32_t first, int32_t end,
   const int32_t row_count = matrix.row_count;
   double* const* rows = matrix.table.rows();
   for (int32_t k = first; k < end; ++k) {
-    // Partial pivoting: the uppermost row of greatest magnitude in column k.
-    int32_t pivot_index = k;
-    double best = std::fabs(rows[k][k]);
-    for (int32_t r = k + 1; r < row_count; ++r) {
-      const double magnitude = std::fabs(rows[r][k]);
-      if (magnitude > best) {
-        best = magnitude;
-        pivot_index = r;
-      }
-    }
+    double best;
+    const int32_t pivot_index = PivotIndex(
+        k, row_count, [&](int32_t r) { return rows[r][k]; }, best);
     if (best == 0.0) return k;
     if (pivot_index != k) {
       matrix.table.SwapRows(k, pivot_index);
