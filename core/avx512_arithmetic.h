@@ -1,14 +1,20 @@
 // The element arithmetic of the AVX-512 updates, eight lanes at a time, bit
 // for bit equal to the x87 expression in row_update.h: the certified
 // approximation, the exact method and the tests of their safe ranges.
-// Included by the AVX-512 updates alone (core/row_update_avx512.cc): every
-// function here is compiled for AVX-512F and DQ (CALC_MATRIX_AVX512), and
-// inline.
+// Shared by the row update (core/row_update_avx512.cc) and the panel update
+// (core/panel_update_avx512.cc), and included by those alone: every function
+// here is compiled for AVX-512F and DQ (CALC_MATRIX_AVX512), and inline.
 //
 // Notation: RN, RZ, RD, RU round to double (nearest-even, toward zero, down,
 // up); RN64 rounds to a 64-bit significand. For an element a = row[j],
 // b = pivot_row[j], factor f and pivot p the x87 unit computes
 //   P = RN64(f * b),  Q = RN64(P / p),  D = RN64(a - Q),  result = RN(D).
+//
+// Each lane is one such element update, with the constants RowConstants
+// holds for it: the row update gives all eight lanes those of one row, the
+// panel update each lane those of its own row. Every argument below, and
+// every proof in core/proofs/ that it names, is about one element, so it
+// holds lane by lane wherever each lane's own preconditions hold.
 //
 // Safe ranges. Both methods need every intermediate value normal and far
 // from the ends of the double range: |p| in [2^-1000, 2^1000), |ph| and
@@ -172,7 +178,8 @@ CALC_MATRIX_AVX512 inline __m512d DecideNearMidpoint(
                                   kNearest);
 }
 
-// What one row's update shares among its blocks.
+// What one row's update shares among its blocks, the same in every lane;
+// or, built lane by lane, what each lane's own row gives it.
 struct RowConstants {
   // The same values as scalars, which a row's set-up computes: each update
   // broadcasts them where it uses them, with no vector passed through
@@ -192,6 +199,20 @@ struct RowConstants {
         quotient_sign(_mm512_set1_epi64(scalars.quotient_sign)),
         b_low(_mm512_set1_pd(scalars.b_low)),
         b_high(_mm512_set1_pd(scalars.b_high)) {}
+  // Each lane's own constants, in the order of the fields below.
+  CALC_MATRIX_AVX512 RowConstants(__m512d factor, __m512d pivot,
+                                  __m512d reciprocal, __m512d minus_ratio_high,
+                                  __m512d minus_ratio_low,
+                                  __m512i quotient_sign, __m512d b_low,
+                                  __m512d b_high)
+      : factor(factor),
+        pivot(pivot),
+        reciprocal(reciprocal),
+        minus_ratio_high(minus_ratio_high),
+        minus_ratio_low(minus_ratio_low),
+        quotient_sign(quotient_sign),
+        b_low(b_low),
+        b_high(b_high) {}
 
   __m512d factor, pivot, reciprocal;
   // -(gh + gl) = -factor / pivot to about 2^-100, for the approximation.
