@@ -13,12 +13,14 @@
 
 int32_t EliminationBlockSteps(int32_t rows, int32_t cols) {
   // Blocks of steps pay for their shorter panel rows (taken by the x87
-  // unit) by bringing each row from memory once for several updates, which
-  // counts only where the rows no longer stay in the caches. Measured with
-  // each row update on systems of 300 to 2000 unknowns: one step at a time
-  // was best up to 1 MiB of elements, blocks of 8 steps were as good as
-  // any up to 4 MiB, and blocks of 16 (with the next row fetched ahead)
-  // beyond, by 1 to 10 % over blocks of 4; the scalar loop hardly cares.
+  // unit when this was measured; the AVX-512 panel update now takes them
+  // at less than half its cost) by bringing each row from memory once for
+  // several updates, which counts only where the rows no longer stay in
+  // the caches. Measured with each row update on systems of 300 to 2000
+  // unknowns: one step at a time was best up to 1 MiB of elements, blocks
+  // of 8 steps were as good as any up to 4 MiB, and blocks of 16 (with the
+  // next row fetched ahead) beyond, by 1 to 10 % over blocks of 4; the
+  // scalar loop hardly cares.
   const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(rows) *
                             static_cast<std::size_t>(cols);
   return bytes > (std::size_t{4} << 20)   ? 16
@@ -76,6 +78,85 @@ class BlockRecord {
   ZeroedBlock<PivotStep> steps_;
 };
 
+// A block's panel, columns first .. first + width - 1 of every row, held
+// column by column while the block's steps run on it: each step's pivot
+// search then reads one contiguous column, and the panel update takes
+// eight rows of a column at a time. The columns are a multiple of eight
+// rows apart, each starting a cache line (a ZeroedBlock's storage does).
+class PanelColumns {
+ public:
+  PanelColumns() = default;
+  PanelColumns(int32_t row_count, int32_t block_steps)
+      : row_count_(row_count),
+        stride_((row_count + 7) / 8 * 8),
+        elements_(stride_ * block_steps, sizeof(double)) {}
+
+  int32_t stride() const { return stride_; }
+  double* column(int32_t index) const {
+    return &elements_[static_cast<std::size_t>(index) * stride_];
+  }
+
+  // Copies the columns in from the rows, or back out to them.
+  void Load(double* const* rows, int32_t first, int32_t width) const {
+    for (int32_t r = 0; r < row_count_; ++r)
+      for (int32_t c = 0; c < width; ++c) column(c)[r] = rows[r][first + c];
+  }
+  void Store(double* const* rows, int32_t first, int32_t width) const {
+    for (int32_t r = 0; r < row_count_; ++r)
+      for (int32_t c = 0; c < width; ++c) rows[r][first + c] = column(c)[r];
+  }
+  void SwapRows(int32_t row, int32_t other, int32_t width) const {
+    for (int32_t c = 0; c < width; ++c)
+      std::swap(column(c)[row], column(c)[other]);
+  }
+
+ private:
+  int32_t row_count_ = 0;
+  int32_t stride_ = 0;
+  ZeroedBlock<double> elements_;
+};
+
+// Partial pivoting at step k: the uppermost row from k on of greatest
+// magnitude in the step's column, element(r) being row r's element there,
+// and that magnitude in `best`; a NaN is never the greater, so a NaN at
+// row k stays the pivot. The rows are searched as four interleaved
+// sequences, each keeping the first row of its greatest magnitude, so that
+// the comparisons do not wait on each other; of their results the
+// greatest wins, the uppermost among equals, which is the single search's.
+template <class ColumnElement>
+int32_t PivotIndex(int32_t k, int32_t row_count, ColumnElement element,
+                   double& best) {
+  constexpr int kSequences = 4;
+  double greatest[kSequences] = {std::fabs(element(k)), -1.0, -1.0, -1.0};
+  int32_t index[kSequences] = {k, k, k, k};
+  int32_t r = k + 1;
+  for (; r + kSequences <= row_count; r += kSequences) {
+    for (int s = 0; s < kSequences; ++s) {
+      const double magnitude = std::fabs(element(r + s));
+      if (magnitude > greatest[s]) {
+        greatest[s] = magnitude;
+        index[s] = r + s;
+      }
+    }
+  }
+  for (int s = 0; r < row_count; ++r, ++s) {
+    const double magnitude = std::fabs(element(r));
+    if (magnitude > greatest[s]) {
+      greatest[s] = magnitude;
+      index[s] = r;
+    }
+  }
+  best = greatest[0];
+  int32_t pivot_index = index[0];
+  for (int s = 1; s < kSequences; ++s) {
+    if (greatest[s] > best || (greatest[s] == best && index[s] < pivot_index)) {
+      best = greatest[s];
+      pivot_index = index[s];
+    }
+  }
+  return pivot_index;
+}
+
 // Steps first .. end - 1 on the panel, columns first .. end - 1: the pivot
 // search, the exchange of rows, each row's factor and the update of its
 // panel columns. Returns the first step that finds no nonzero pivot, or end.
@@ -84,16 +165,9 @@ int32_t EliminatePanel(const WorkingMatrix& matrix, int32_t first, int32_t end,
   const int32_t row_count = matrix.row_count;
   double* const* rows = matrix.table.rows();
   for (int32_t k = first; k < end; ++k) {
-    // Partial pivoting: the uppermost row of greatest magnitude in column k.
-    int32_t pivot_index = k;
-    double best = std::fabs(rows[k][k]);
-    for (int32_t r = k + 1; r < row_count; ++r) {
-      const double magnitude = std::fabs(rows[r][k]);
-      if (magnitude > best) {
-        best = magnitude;
-        pivot_index = r;
-      }
-    }
+    double best;
+    const int32_t pivot_index = PivotIndex(
+        k, row_count, [&](int32_t r) { return rows[r][k]; }, best);
     if (best == 0.0) return k;
     if (pivot_index != k) {
       matrix.table.SwapRows(k, pivot_index);
@@ -120,6 +194,44 @@ int32_t EliminatePanel(const WorkingMatrix& matrix, int32_t first, int32_t end,
     }
   }
   return end;
+}
+
+// EliminatePanel on the panel copied into `panel`, its element updates by
+// `update_panel`, and copied back once at the end.
+int32_t EliminatePanelColumns(const WorkingMatrix& matrix, int32_t first,
+                              int32_t end, PanelUpdate update_panel,
+                              const PanelColumns& panel, BlockRecord& record) {
+  const int32_t row_count = matrix.row_count;
+  const int32_t width = end - first;
+  double* const* rows = matrix.table.rows();
+  panel.Load(rows, first, width);
+  // Each call takes a slice of this many rows of every column; an interrupt
+  // is raised between them, within a few tens of microseconds.
+  constexpr int32_t kSliceRows = 2048;
+  int32_t k = first;
+  for (; k < end; ++k) {
+    const int32_t i = k - first;
+    double* const column = panel.column(i);
+    double best;
+    const int32_t pivot_index = PivotIndex(
+        k, row_count, [&](int32_t r) { return column[r]; }, best);
+    if (best == 0.0) break;
+    if (pivot_index != k) {
+      matrix.table.SwapRows(k, pivot_index);
+      panel.SwapRows(k, pivot_index, width);
+      record.SwapFactors(k, pivot_index, i);
+    }
+    record.pivot(i) = column[k];
+    for (int32_t r = 0; r < row_count; ++r)
+      if (r != k) record.factor(r, i) = column[r];
+    for (int32_t begin = 0; begin < row_count; begin += kSliceRows) {
+      CheckPendingSignal();
+      update_panel(column, panel.stride(), width - i - 1, begin,
+                   std::min(begin + kSliceRows, row_count), k);
+    }
+  }
+  panel.Store(rows, first, width);
+  return k;
 }
 
 // Steps first .. done - 1 on the columns from `right` on, every row taking
@@ -225,13 +337,21 @@ bool EliminateWith(TMatrix& target, const RowUpdates& updates,
   const WorkingMatrix matrix{target.FData, row_count, target.FCols};
   const int32_t steps = std::clamp(block_steps, 1, row_count);
   BlockRecord record(row_count, target.FCols, steps);
+  // Blocks of several steps take their panel column by column where the
+  // update has a form for that.
+  const bool panel_in_columns = updates.panel != nullptr && steps > 1;
+  const PanelColumns panel =
+      panel_in_columns ? PanelColumns(row_count, steps) : PanelColumns();
   // Only overflows of this elimination's own stores may count.
   ClearExtendedFlags();
 
   for (int32_t first = 0; first < row_count; first += steps) {
     const int32_t end = std::min(first + steps, row_count);
     const int32_t done =
-        EliminatePanel(matrix, first, end, updates.one, record);
+        panel_in_columns
+            ? EliminatePanelColumns(matrix, first, end, updates.panel, panel,
+                                    record)
+            : EliminatePanel(matrix, first, end, updates.one, record);
     // A step that finds no pivot ends the elimination only once the steps
     // before it are complete, so that an overflow they store is reported
     // as it would be one step at a time.

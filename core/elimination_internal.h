@@ -14,12 +14,13 @@ int32_t EliminationBlockSteps(int32_t rows, int32_t cols);
 
 // Eliminate with the given row update, in blocks of `block_steps`
 // consecutive pivot steps (1 or more): each block first finds its pivots
-// and factors on its own columns, then brings every row's columns to the
-// right of the block through all of the block's steps in one visit, two
-// rows at a time where the update has that form. Each element still takes
-// the same updates with the same operands in the same order, and every row
-// update gives the same bits, so the outcome is Eliminate's whatever is
-// passed.
+// and factors on its own columns (held column by column where the update
+// has a panel form and the block more than one step), then brings every
+// row's columns to the right of the block through all of the block's steps
+// in one visit, two rows at a time where the update has that form. Each element
+// still takes the same updates with the same operands in the same order, and
+// every row update gives the same bits, so the outcome is Eliminate's whatever
+// is passed.
 bool EliminateWith(TMatrix& matrix, const RowUpdates& updates,
                    int32_t block_steps);
 

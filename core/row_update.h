@@ -61,15 +61,33 @@ using RowPairUpdate = void (*)(double* row0, double* row1,
                                double factor0, double factor1,
                                const PivotStep& step);
 
+// Updates a block's panel by one pivot step, a column of eight rows at a
+// time. The panel is held column by column, its columns `stride` doubles
+// apart (a multiple of 8, each column on a 64-byte boundary). `column` is
+// the step's own column: column[r] is row r's factor, and
+// column[pivot_index] the pivot. For each row r in [begin, end) other than
+// pivot_index whose factor is nonzero (-0.0 is a zero), every element
+// column[c * stride + r], c = 1 .. width, takes the update of the row
+// update above by that factor and the pivot row's element
+// column[c * stride + pivot_index], to the same bits and with the same
+// overflow flag, and then column[r] becomes +0.0; the other rows are left
+// as they are. begin is a multiple of 8.
+using PanelUpdate = void (*)(double* column, int32_t stride, int32_t width,
+                             int32_t begin, int32_t end, int32_t pivot_index);
+
 // A row update, and where it has one its form for two rows at a time, which
 // loads each pivot-row element once for both and shares the fixed cost of
-// a call; null where rows are taken one at a time.
+// a call (null where rows are taken one at a time), and its form for a
+// block's panel (null where the panel's rows are updated one at a time by
+// the row update).
 struct RowUpdates {
   // Implicit, so that a single update stands for itself.
-  RowUpdates(RowUpdate one_row, RowPairUpdate two_rows = nullptr)
-      : one(one_row), two(two_rows) {}
+  RowUpdates(RowUpdate one_row, RowPairUpdate two_rows = nullptr,
+             PanelUpdate panel_steps = nullptr)
+      : one(one_row), two(two_rows), panel(panel_steps) {}
   RowUpdate one;
   RowPairUpdate two;
+  PanelUpdate panel;
 };
 
 // The update of one element, in the extended format.
@@ -96,6 +114,11 @@ void UpdateRowAvx512(double* row, const double* pivot_row, int32_t count,
 void UpdateRowPairAvx512(double* row0, double* row1, const double* pivot_row,
                          int32_t count, double factor0, double factor1,
                          const PivotStep& step);
+// The panel update eight rows at a time, each lane a row with its own
+// factor, by UpdateRowAvx512's arithmetic, the lanes it leaves by
+// UpdatedElement. Callable only where Avx512Usable() holds.
+void UpdatePanelAvx512(double* column, int32_t stride, int32_t width,
+                       int32_t begin, int32_t end, int32_t pivot_index);
 
 // Four elements at a time with AVX2 and FMA double arithmetic, the
 // elements its certified approximation does not settle by UpdatedElement.

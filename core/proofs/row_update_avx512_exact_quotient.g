@@ -1,4 +1,4 @@
-# The quotient of ExactBlock (core/row_update_avx512.cc): q1, the quotient's
+# The quotient of ExactBlock (core/avx512_arithmetic.h): q1, the quotient's
 # high part, lies within one ulp of ph / p, so that e2 = ph - q1 p is exact
 # by FMA (a cited lemma), and within 2^-52 of it relative (the hypothesis
 # e_q1 of vector_row_safe_b_large_pivot.g and
@@ -12,7 +12,7 @@
 # The safe ranges keep every value normal, so the scaling changes no
 # rounding. pl' = pl rounded to ph's 64-bit grid, |pl'| <= ulp(ph) <=
 # 2^-52 |ph| since ph = RZ(f b) and pl = f b - ph.
-# Code: core/row_update_avx512.cc: kNearThreshold = {kNearThreshold};
+# Code: core/avx512_arithmetic.h: kNearThreshold = {kNearThreshold};
 # Fails when: kNearThreshold = 0x1.fffffffffp-65; => kNearThreshold = 0x1.fffffffff8p-65;
 
 kNearThreshold = 0x1.fffffffffp-65;

@@ -1,5 +1,5 @@
 # The certified approximation of the AVX-512 row update
-# (core/row_update_avx512.cc, Approximation): the x87 value D and both ends
+# (core/avx512_arithmetic.h, Approximation): the x87 value D and both ends
 # of the window, sized from g, the operand of greater magnitude of a and
 # -qh, lie so that s + lo <= D <= s + hi.
 #
@@ -9,7 +9,7 @@
 # to the 64-bit significand, exact for a zero or a sum that is subnormal.
 # Cited exact transformations: qe = b gh - qh by FMA; (s, t) the fast
 # two-sum of g and the lesser operand, t = (a - qh) - s exactly.
-# Code: core/row_update_avx512.cc: kWindow = {kWindow};
+# Code: core/avx512_arithmetic.h: kWindow = {kWindow};
 # Fails when: kWindow = 0x1.04p-62; => kWindow = 0x1p-62;
 
 kWindow = 0x1.04p-62;

@@ -27,16 +27,26 @@ namespace {
 
 uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 
+// Whether the x87 reference is computed in software, slow enough that the
+// largest eliminations are left out.
+#if defined(CALC_MATRIX_EXTENDED_SOFT)
+constexpr bool kSoftExtended = true;
+#else
+constexpr bool kSoftExtended = false;
+#endif
+
 // A vector row update under test: the row updates that must give the x87
 // bits (the AVX-512 one by its certified approximation and by its exact
-// method alone; each also two rows at a time), and its form for two rows at
-// a time where it has one, for the machines that can run them. Their reference
-// is the scalar loop, in the software extended format where the build has it.
+// method alone; each also two rows at a time), and its forms for two rows at
+// a time and for a block's panel where it has them, for the machines that
+// can run them. Their reference is the scalar loop, in the software
+// extended format where the build has it.
 struct VectorUpdate {
   const char* name;
   RowUpdateChoice choice;
   std::vector<RowUpdate> updates;
   RowPairUpdate pair = nullptr;
+  PanelUpdate panel = nullptr;
 };
 
 void PrintTo(const VectorUpdate& vector_update, std::ostream* out) {
@@ -50,9 +60,10 @@ class RowUpdateTest : public testing::TestWithParam<VectorUpdate> {
       GTEST_SKIP() << GetParam().name << " not usable here";
   }
   const std::vector<RowUpdate>& updates() const { return GetParam().updates; }
-  // The first update, with its form for two rows at a time.
+  // The first update, with its forms for two rows at a time and for the
+  // panel.
   RowUpdates whole_updates() const {
-    return {GetParam().updates[0], GetParam().pair};
+    return {GetParam().updates[0], GetParam().pair, GetParam().panel};
   }
 };
 
@@ -65,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
             RowUpdateChoice::kAvx512,
             {UpdateRowAvx512, UpdateRowAvx512Exact,
              row_update_sampling::UpdateRowInPairs<UpdateRowPairAvx512>},
-            UpdateRowPairAvx512},
+            UpdateRowPairAvx512,
+            UpdatePanelAvx512},
         VectorUpdate{"Avx2",
                      RowUpdateChoice::kAvx2,
                      {UpdateRowAvx2,
@@ -803,10 +815,12 @@ using Rows = std::vector<std::vector<double>>;
 
 // Whole eliminations of a copy of `rows`: the x87 update one step at a time
 // against the vector update one step at a time and in blocks of steps, one
-// row at a time and two where it can, and the x87 update in blocks. The
-// same outcome and the same overflow every time; equal bits in every
-// element where the elimination ran to its end (an overflow leaves the
-// matrix as far as its schedule got).
+// row at a time and two where it can, its panel form where it has one
+// (also with the x87 update for the rows, so that a difference is the
+// panel's), and the x87 update in blocks. The same outcome and the same
+// overflow every time; equal bits in every element where the elimination
+// ran to its end (an overflow leaves the matrix as far as its schedule
+// got).
 void ExpectSameElimination(const RowUpdates& vector_updates, const Rows& rows) {
   const int32_t n = static_cast<int32_t>(rows.size());
   const int32_t cols = static_cast<int32_t>(rows[0].size());
@@ -847,6 +861,17 @@ void ExpectSameElimination(const RowUpdates& vector_updates, const Rows& rows) {
     schedules.push_back({"vector pairs, blocks of 3 steps", vector_updates, 3});
     schedules.push_back(
         {"vector pairs, blocks of 16 steps", vector_updates, 16});
+  }
+  if (vector_updates.panel != nullptr) {
+    schedules.push_back(
+        {"vector panel, blocks of 32 steps",
+         RowUpdates(vector_update, nullptr, vector_updates.panel), 32});
+    for (int32_t block_steps : {8, 16})
+      schedules.push_back(
+          {block_steps == 8 ? "panel alone, blocks of 8 steps"
+                            : "panel alone, blocks of 16 steps",
+           RowUpdates(UpdateRowScalar, nullptr, vector_updates.panel),
+           block_steps});
   }
   for (const Schedule& schedule : schedules) {
     SCOPED_TRACE(schedule.name);
@@ -959,17 +984,99 @@ TEST_P(RowUpdateTest, WholeEliminationsAgreeWithX87) {
   }
 }
 
+// Systems whose panels' lanes leave the panel update's approximation (and
+// the rows' the row update's), each for one reason, of 29 unknowns (blocks
+// of eight rows and a partial one, the pivot row in every lane) and of 300
+// (more than one group of 32 blocks of rows), which the software extended
+// format and emulators leave out as LargeEliminationAgreesWithX87 does.
+TEST_P(RowUpdateTest, PanelsThatLeaveTheApproximationAgreeWithX87) {
+  const double nan = std::bit_cast<double>(uint64_t{0x7FF800000000ABCD});
+  struct System {
+    const char* name;
+    // An element drawn from `draw`, at row i and column j.
+    std::function<double(Operands&, int, int)> element;
+  };
+  const System systems[] = {
+      // Zero factors leave their rows as they are; -0.0 is a zero too, and
+      // a row taken by mistake would turn its -0.0 elements into +0.0.
+      {"signed zeros",
+       [](Operands& draw, int, int) {
+         const int choice = draw.Between(0, 2);
+         return choice == 0 ? 0.0 : choice == 1 ? -0.0 : draw.Typical();
+       }},
+      // The x87 unit alone takes them, with its own NaN of two operands.
+      {"NaNs and infinities",
+       [&](Operands& draw, int, int) {
+         const int choice = draw.Between(0, 40);
+         return choice == 0   ? nan
+                : choice == 1 ? draw.Sign(HUGE_VAL)
+                              : draw.Typical();
+       }},
+      // Rows scaled so that factors, pivots and b cross the ends of the
+      // vector ranges: |p| 2^-1000 and 2^1000, |f| 2^-900 and 2^1000,
+      // |f / p| 2^-960 and 2^960, |f b| the step's product bounds.
+      {"rows at the ends of the ranges",
+       [](Operands& draw, int i, int) {
+         static constexpr int kExponents[] = {
+             -1001, -1000, -960, -901, -900, -100, 0, 100, 959, 960, 999, 1000};
+         return std::ldexp(draw.Typical(-1, 0), kExponents[i % 12]);
+       }},
+      // Quotients and results in and below the subnormal range.
+      {"subnormals",
+       [](Operands& draw, int, int) {
+         return draw.Between(0, 3) == 0
+                    ? draw.Sign(std::ldexp(draw.Significand(),
+                                           draw.Between(-1074, -1022)))
+                    : draw.Typical();
+       }},
+      // Elements over the whole exponent range: every b test and the exact
+      // method's |a| bound.
+      {"whole exponent range",
+       [](Operands& draw, int, int) {
+         return draw.Sign(
+             std::ldexp(draw.Significand(), draw.Between(-1074, 1023)));
+       }},
+      // Differences that cancel, near the window's edge.
+      {"small integers", [](Operands& draw, int, int) {
+         return static_cast<double>(draw.Between(-3, 3));
+       }}};
+  for (const System& system : systems) {
+    for (const int n : {29, 300}) {
+      if ((kUnderEmulator || kSoftExtended) && n > 29) continue;
+      SCOPED_TRACE(testing::Message() << system.name << ", n = " << n);
+      Operands draw(n);
+      ExpectSameElimination(whole_updates(), Generate(n, [&](int i, int j) {
+                              return system.element(draw, i, j);
+                            }));
+    }
+  }
+}
+
+// A store beyond the double range in a panel column is an overflow, stored
+// and flagged by the x87 unit, and reported after the block as after the
+// step: row 1's column 1 becomes 1e308 + 1e308 at step 0, and the columns
+// to the right of the panel stay small.
+TEST_P(RowUpdateTest, OverflowInAPanelColumnIsReported) {
+  Rows rows = Generate(
+      20, [](int i, int j) { return i == j ? 4.0 : 1.0 / (1 + i + j); });
+  rows[0][0] = 8;
+  rows[1][0] = -8;
+  rows[0][1] = 1e308;
+  rows[1][1] = 1e308;
+  TMatrix matrix(20, 21);
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j <= 20; ++j) matrix.FData[i][j] = rows[i][j];
+  EXPECT_THROW(EliminateWith(matrix, UpdateRowScalar, 1), EOverflow);
+  SetFpuMode();
+  ExpectSameElimination(whole_updates(), rows);
+}
+
 // Large enough that every row spans many blocks; random entries, as the
 // benchmark uses. The larger one's two x87 eliminations are about 10^9
 // element updates in the extended format: where that is software, they
 // take a minute here and a quarter of an hour under an emulator, and the
 // smaller one, whose schedules take the same paths, stands for it.
 TEST_P(RowUpdateTest, LargeEliminationAgreesWithX87) {
-#if defined(CALC_MATRIX_EXTENDED_SOFT)
-  constexpr bool kSoftExtended = true;
-#else
-  constexpr bool kSoftExtended = false;
-#endif
   for (int n : {400, 1000}) {
     if ((kUnderEmulator || kSoftExtended) && n > 400) continue;
     SCOPED_TRACE(testing::Message() << "n = " << n);
