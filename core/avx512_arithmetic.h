@@ -353,11 +353,11 @@ CALC_MATRIX_AVX512 inline __mmask8 SafeLanes(__m512d a, __m512d b,
 // The certified approximation of vector_row.h, with two differences. The
 // exact sum (s, t) of a and -qh takes g, the operand of greater magnitude,
 // first, so that two operations give the error. And the window follows
-// |g| rather than m = max(|qh|, |s|): no operation of its own, since the
-// exact sum selects g anyway, at the price of a wider window where a - q
-// cancels. D lies within 4.00000000002 * 2^-64 |g| of y, and kWindow |g|
-// exceeds that with the ends' roundings
-// (core/proofs/row_update_avx512_window.g).
+// |g| rather than |qh| and |s|: no operation of its own, since the exact
+// sum selects g anyway, at the price of a window twice as wide where a - q
+// cancels and four times where qh is small against a. D lies within
+// 4.00000000002 * 2^-64 |g| of y, and kWindow |g| exceeds that with the
+// ends' roundings (core/proofs/row_update_avx512_window.g).
 // A safe b keeps |g| >= |qh| at least 2^-901, so the window is normal. The
 // test that the ends' difference is zero keeps overflows out at any
 // magnitude, as there: before the ends nothing overflows but s, whose

@@ -9,14 +9,7 @@
 // would need the rounding mode switched per block, and the lanes left are
 // too few to pay for it.
 //
-// What is particular to this update. Its window: the half-width is
-// kWindow win, win = RN(|qh| 2 + |s|) (one fused operation, as many
-// operations as vector_row.h's maximum), which follows the roundings of P
-// and Q by |qh| and that of D by |s| where vector_row.h's window takes
-// both from their maximum, and so leaves fewer lanes: a third to two
-// thirds as many (core/proofs/row_update_avx2_window.g). Where |s| lies so
-// near the overflow threshold that win overflows, the ends are infinities
-// of opposite signs and the lane is left. Its range of b: a lane is
+// What is particular to this update. Its range of b: a lane is
 // certified only when its b is safe in VectorRow's range, which bounds
 // |f b| as the AVX-512 update's products need and so keeps |qh| within
 // [2^-900, 2^1020) too (core/proofs/vector_row_safe_b.g). The x87 unit
@@ -41,10 +34,6 @@
 #define CALC_MATRIX_AVX2 __attribute__((target("avx2,fma")))
 
 namespace {
-
-// The half-width of the window in units of win: proven in
-// core/proofs/row_update_avx2_window.g.
-constexpr double kWindow = 0x1.0001p-64;
 
 // What one row's update shares among its blocks.
 struct RowConstants {
@@ -77,7 +66,7 @@ CALC_MATRIX_AVX2 inline __m256d Approximation(__m256d a, __m256d b,
   const __m256d win =
       _mm256_fmadd_pd(_mm256_andnot_pd(sign, minus_qh), _mm256_set1_pd(2.0),
                       _mm256_andnot_pd(sign, s));
-  const __m256d window = _mm256_set1_pd(kWindow);
+  const __m256d window = _mm256_set1_pd(kCertifiedWindow);
   const __m256d below = _mm256_add_pd(s, _mm256_fnmadd_pd(win, window, y_low));
   const __m256d above = _mm256_add_pd(s, _mm256_fmadd_pd(win, window, y_low));
   __m256i ok = Bits(_mm256_cmp_pd(_mm256_sub_pd(above, below),

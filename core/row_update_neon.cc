@@ -18,11 +18,10 @@
 // Signs. NEON's fused operations are a + b c and a - b c, so the lane
 // computes -qh = RN(b (-gh)), qe = RN(-qh - b (-gh)) and ql = RN(qe -
 // b (-gl)): the values of vector_row.h with the signs of the last two
-// flipped. RN is symmetric, so a flipped sign changes no magnitude; the
-// ends' low parts are FMLS and FMLA of m and kCertifiedWindow.
-//
-// Maximum. FMAX, unlike the x86 maximum, returns a NaN operand: a NaN s
-// makes m NaN, which only makes the ends NaN and the lane fail the test.
+// flipped. RN is symmetric, so a flipped sign changes no magnitude; win is
+// one FMLA, |s| + |qh| 2, and the ends' low parts are FMLS and FMLA of win
+// and kCertifiedWindow. A NaN s makes win NaN, which only makes the ends
+// NaN and the lane fail the test.
 //
 // Range of b. A lane is certified only when its b is nonzero and |b| lies
 // within [b_low, b_high], b_low = max(RN(kQuotientLow / |gh|), kLeastSafeB)
@@ -130,10 +129,11 @@ inline float64x2_t Approximation(float64x2_t a, float64x2_t b,
   const float64x2_t t =
       vaddq_f64(vsubq_f64(a, a_part), vsubq_f64(minus_qh, qh_part));
   const float64x2_t y_low = vsubq_f64(t, ql);
-  const float64x2_t m = vmaxq_f64(vabsq_f64(minus_qh), vabsq_f64(s));
+  const float64x2_t win =
+      vfmaq_f64(vabsq_f64(s), vabsq_f64(minus_qh), vdupq_n_f64(2.0));
   const float64x2_t window = vdupq_n_f64(kCertifiedWindow);
-  const float64x2_t below = vaddq_f64(s, vfmsq_f64(y_low, m, window));
-  const float64x2_t above = vaddq_f64(s, vfmaq_f64(y_low, m, window));
+  const float64x2_t below = vaddq_f64(s, vfmsq_f64(y_low, win, window));
+  const float64x2_t above = vaddq_f64(s, vfmaq_f64(y_low, win, window));
   const uint64x2_t ok = vceqzq_f64(vsubq_f64(above, below));
   if constexpr (kKind == RowKind::kEveryBSafe) {
     settled = ok;

@@ -4,35 +4,39 @@
 // elements of the pivot row keep the products and quotients in the ranges
 // where that arithmetic is proven.
 //
-// The certified approximation, shared by the AVX2 and NEON updates, with
-// the NEON update's window (the AVX2 and AVX-512 ones size theirs
-// otherwise, core/row_update_avx2.cc and core/avx512_arithmetic.h). RN
+// The certified approximation, shared by the AVX2 and NEON updates (the
+// AVX-512 one sizes its window otherwise, core/avx512_arithmetic.h). RN
 // rounds to double, RN64 to a 64-bit significand; for a = row[j],
 // b = pivot_row[j], factor f and pivot p the x87 expression is
 //   P = RN64(f b),  Q = RN64(P / p),  D = RN64(a - Q),  result = RN(D).
 // With -(gh + gl) the row's -f / p in two parts (below), a lane takes
 // qh = RN(b gh), qe = b gh - qh (exact by FMA), ql = RN(b gl + qe),
 // (s, t) the exact two-sum of a and -qh (Knuth's six operations, no order
-// of magnitudes needed), y_low = RN(t - ql) and m = max(|qh|, |s|); its
-// ends are below = RN(s + RN(y_low - kCertifiedWindow m)) and above =
-// RN(s + RN(y_low + kCertifiedWindow m)), each low part one fused
-// operation. core/proofs/vector_row_window.g proves that s plus each
-// rounded low part encloses D: D lies within 3.00000000002 * 2^-64 m of
-// y = s + y_low, and the window is 0.125 * 2^-64 m wider. Rounding to
+// of magnitudes needed), y_low = RN(t - ql) and win = RN(|qh| 2 + |s|),
+// one fused operation; its ends are below = RN(s + RN(y_low -
+// kCertifiedWindow win)) and above = RN(s + RN(y_low + kCertifiedWindow
+// win)), each low part one fused operation too.
+// core/proofs/row_update_avx2_window.g proves that s plus each rounded low
+// part encloses D: the roundings of P and Q move D by up to about 2^-64 |qh|
+// each and that of D by 2^-64 |s|, so the window follows each by its own
+// operand, and leaves a third to two thirds as many lanes as one of
+// 3.125 * 2^-64 max(|qh|, |s|) at the same number of operations (the window
+// first built, core/proofs/candidates/window_follows_max.g). Rounding to
 // double is monotonic, so where the two ends are equal doubles they are
 // RN(D), the x87 result, with no special case for a zero, a subnormal or
 // a power of two.
 //
 // The proof holds where qh lies within [2^-900, 2^1020) (qe exact, ql
-// normal, m >= 2^-901 keeps the window normal, as the AVX2 update's
-// win >= 2 |qh| does its own): a safe b, nonzero and
+// normal, and win >= 2 |qh| keeps the window normal): a safe b, nonzero and
 // within [b_low, b_high] below (core/proofs/vector_row_safe_b*.g), or the
 // NEON update's own wider range. Beyond that the test itself keeps
 // overflows out: the ends are finite only when s is, and s only when a
 // is; then the two-sum is exact (s - a lies within |qh| + 2^-53 |s| <
 // 2^1021 of zero), and two finite equal ends keep D, and so the x87 store,
-// below the overflow threshold. So the test is (above - below) == 0: an
-// infinite or NaN end makes the difference NaN or infinite. |b| is tested
+// below the overflow threshold. Where |s| lies so near the threshold that
+// win overflows, the ends are infinities of opposite signs. So the test is
+// (above - below) == 0: an infinite or NaN end makes the difference NaN or
+// infinite. |b| is tested
 // on its bits, which order as nonnegative doubles do, so a NaN's or an
 // infinity's exceed every finite bound. An end is never -0 (RN(s + x) is
 // -0 only when s is, and s = RN(a - qh) only when both are zeros, while qh
@@ -50,9 +54,9 @@
 #include "core/row_update.h"
 #include "core/sse2_math.h"
 
-// The half-width of the NEON update's window, in units of m
-// (3.125 * 2^-64): proven in core/proofs/vector_row_window.g.
-inline constexpr double kCertifiedWindow = 0x1.9p-63;
+// The half-width of the window, in units of win (2^-64 (1 + 2^-16)): proven
+// in core/proofs/row_update_avx2_window.g.
+inline constexpr double kCertifiedWindow = 0x1.0001p-64;
 
 struct VectorRow {
   // Computed in the SSE2 unit on every x86 processor, with the FMA

@@ -1,25 +1,26 @@
-# The window of the AVX2 row update's certified approximation
-# (core/row_update_avx2.cc): the approximation of core/vector_row.h with
+# The window of the AVX2 and NEON row updates' certified approximation
+# (core/row_update_avx2.cc, core/row_update_neon.cc, whose signs differ
+# and change no magnitude): the approximation of core/vector_row.h with
 # its ends below = RN(s + RN(y_low - kWindow win)) and above = RN(s +
 # RN(y_low + kWindow win)), win = RN(|qh| 2 + |s|), enclose the x87 value
 # D: s + below's low part <= D <= s + above's. The window follows each x87
 # rounding's own operand, those of P and Q scaling with qh and that of D
-# with s, where core/proofs/vector_row_window.g (the NEON update's) takes
-# both from max(|qh|, |s|).
+# with s, where candidates/window_follows_max.g (the window first built)
+# takes both from max(|qh|, |s|).
 #
 # The deviation of y = s + y_low from D is Ak qh + Bs s; Gappa bounds
 # |Ak| <= 2^-63 (1 + 2^-36.6) (the roundings of P and Q) and |Bs| <=
 # 2^-64 (1 + 2^-42) (that of D), and proves the enclosure for kWindow
 # down to 2^-64 (1 + 2^-36), not at 2^-64 (1 + 2^-37).
 #
-# Model as vector_row_window.g: each rounding x (1 + e), the exact
+# Model as candidates/window_follows_max.g: each rounding x (1 + e), the exact
 # transformations cited there. qh and s are written as sign times
 # magnitude, qh = sk hk and s = ss hs, in units of the larger magnitude,
 # so that each end's distance from D is hk times one coefficient plus hs
 # times another, nonnegative when both coefficients are. win >= 2 |qh|
 # keeps the window normal where |qh| >= 2^-900, as the safe range of b
 # gives (core/proofs/vector_row_safe_b.g).
-# Code: core/row_update_avx2.cc: kWindow = {kWindow};
+# Code: core/vector_row.h: kCertifiedWindow = {kWindow};
 # Fails when: kWindow = 0x1.0001p-64; => kWindow = 0x1p-64;
 
 kWindow = 0x1.0001p-64;

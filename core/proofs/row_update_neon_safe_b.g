@@ -3,7 +3,7 @@
 # b_low = max(RN(kQuotientLow / |gh|), kLeastSafeB) and
 # b_high = min(RN(kQuotientHigh / |gh|), DBL_MAX), every finite |b| in
 # [b_low, b_high] keeps qh = RN(|b| |gh|) within [2^-900, 2^1020), where qe
-# is exact, ql normal and the window normal (vector_row_window.g). Each
+# is exact, ql normal and the window normal (row_update_avx2_window.g). Each
 # bound is the rounded quotient (the first and third case) or the limit
 # (the second and fourth).
 # Code: core/row_update_neon.cc: kQuotientLow = {kQuotientLow};

@@ -1,7 +1,7 @@
 # The row's ratio in two parts (core/vector_row.cc, VectorRow): with
 # r = RN(1/p), gh = RN(f r) and gl = RN(RN(f - gh p) r), the remainder one
 # fused operation, gh + gl is f / p to 2^-100 and |gl| <= 2^-50 |gh|, the
-# hypotheses eta and rho of vector_row_window.g and
+# hypotheses eta and rho of row_update_avx2_window.g and
 # row_update_avx512_window.g; and gh alone is f / p to 2^-51, the
 # hypothesis e_gh of vector_row_safe_b_large_pivot.g and
 # vector_row_safe_b_small_pivot.g.

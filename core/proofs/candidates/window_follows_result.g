@@ -1,7 +1,8 @@
 # Candidate: a certified approximation whose window follows the result
 # alone: half-width kWindow |s|, its ends below = RN(s + RN(y_low -
 # kWindow s)) and above = RN(s + RN(y_low + kWindow s)) (a negative s only
-# exchanges them), in place of kCertifiedWindow max(|qh|, |s|).
+# exchanges them), in place of the window first built, 3.125 * 2^-64
+# max(|qh|, |s|) (window_follows_max.g).
 #
 # Operations per vector: AVX2 17 against 20 (no magnitudes, no max);
 # AVX-512 15 as today, since the exact sum gives g at no cost.

@@ -1,7 +1,9 @@
-# The certified approximation of core/vector_row.h with the NEON row
-# update's window (core/row_update_neon.cc), kCertifiedWindow m: the x87
-# value D and both ends of the window lie so that s + lo <= D <= s + hi.
-# The AVX2 update's window is row_update_avx2_window.g's.
+# Candidate, and the window the AVX2 and NEON updates were first built
+# with: the certified approximation of core/vector_row.h with the window
+# kCertifiedWindow m, m = max(|qh|, |s|): the x87 value D and both ends
+# of the window lie so that s + lo <= D <= s + hi. Both updates now take
+# ../row_update_avx2_window.g's, which follows |qh| and |s| separately at
+# the same number of operations and leaves fewer lanes.
 #
 # Units: m = max(|qh|, |s|) = 1 (a power-of-two scaling of a and b scales
 # every value exactly; the ranges keep them all normal). Each rounding is
@@ -9,7 +11,7 @@
 # 64-bit significand, exact for a zero or a sum that is subnormal. The
 # exact transformations are cited: qe = b gh - qh by FMA; (s, t) = the
 # two-sum of a and -qh, |t| <= 2^-53 |s|.
-# Code: core/vector_row.h: kCertifiedWindow = {kCertifiedWindow};
+# Result: proven
 # Fails when: kCertifiedWindow = 0x1.9p-63; => kCertifiedWindow = 0x1.8p-63;
 
 kCertifiedWindow = 0x1.9p-63;
