@@ -6,7 +6,7 @@
 //
 // The certified approximation, shared by the AVX2 and NEON updates, with
 // the NEON update's window (the AVX2 and AVX-512 ones size theirs
-// otherwise, core/row_update_avx2.cc and core/avx512_arithmetic.h). RN
+// otherwise, core/avx2_arithmetic.h and core/avx512_arithmetic.h). RN
 // rounds to double, RN64 to a 64-bit significand; for a = row[j],
 // b = pivot_row[j], factor f and pivot p the x87 expression is
 //   P = RN64(f b),  Q = RN64(P / p),  D = RN64(a - Q),  result = RN(D).

@@ -1,5 +1,5 @@
-# The window of the AVX2 row update's certified approximation
-# (core/row_update_avx2.cc): the approximation of core/vector_row.h with
+# The window of the AVX2 updates' certified approximation
+# (core/avx2_arithmetic.h): the approximation of core/vector_row.h with
 # its ends below = RN(s + RN(y_low - kWindow win)) and above = RN(s +
 # RN(y_low + kWindow win)), win = RN(|qh| 2 + |s|), enclose the x87 value
 # D: s + below's low part <= D <= s + above's. The window follows each x87
@@ -19,7 +19,7 @@
 # times another, nonnegative when both coefficients are. win >= 2 |qh|
 # keeps the window normal where |qh| >= 2^-900, as the safe range of b
 # gives (core/proofs/vector_row_safe_b.g).
-# Code: core/row_update_avx2.cc: kWindow = {kWindow};
+# Code: core/avx2_arithmetic.h: kWindow = {kWindow};
 # Fails when: kWindow = 0x1.0001p-64; => kWindow = 0x1p-64;
 
 kWindow = 0x1.0001p-64;
