@@ -13,7 +13,7 @@
 
 int32_t EliminationBlockSteps(int32_t rows, int32_t cols) {
   // Blocks of steps pay for their shorter panel rows (taken by the x87
-  // unit when this was measured; the AVX-512 panel update now takes them
+  // unit when this was measured; the vector panel updates now take them
   // at less than half its cost) by bringing each row from memory once for
   // several updates, which counts only where the rows no longer stay in
   // the caches. Measured with each row update on systems of 300 to 2000

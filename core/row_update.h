@@ -131,6 +131,11 @@ void UpdateRowAvx2(double* row, const double* pivot_row, int32_t count,
 void UpdateRowPairAvx2(double* row0, double* row1, const double* pivot_row,
                        int32_t count, double factor0, double factor1,
                        const PivotStep& step);
+// The panel update four rows at a time, each lane a row with its own
+// factor, by UpdateRowAvx2's arithmetic, the lanes it leaves by
+// UpdatedElement. Callable only where Avx2FmaUsable() holds.
+void UpdatePanelAvx2(double* column, int32_t stride, int32_t width,
+                     int32_t begin, int32_t end, int32_t pivot_index);
 
 // True when the processor has AVX-512F, AVX-512DQ and FMA (which the row's
 // set-up, VectorRow, takes) and the operating system saves the opmask and

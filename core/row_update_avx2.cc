@@ -9,81 +9,20 @@
 // would need the rounding mode switched per block, and the lanes left are
 // too few to pay for it.
 //
-// What is particular to this update. Its range of b: a lane is
-// certified only when its b is safe in VectorRow's range, which bounds
-// |f b| as the AVX-512 update's products need and so keeps |qh| within
-// [2^-900, 2^1020) too (core/proofs/vector_row_safe_b.g). The x87 unit
-// takes whole rows whose pivot or factor lies outside the ranges of
-// VectorRow.
-//
-// Arithmetic mode. The vector operations round as MXCSR says, and the
-// program keeps MXCSR in its start-up mode (runtime/fpu_mode.h): round to
-// nearest, no flush to zero, denormal operands as they are, every
-// exception masked. The flags the operations set are never read: a SIMD
-// floating-point trap needs an unmasked exception. The build forbids the
-// contraction and reassociation of floating-point operations, so each
-// intrinsic is the one instruction it names.
+// The element arithmetic, its window, its range of b and the arithmetic
+// mode it needs are core/avx2_arithmetic.h's. The x87 unit takes whole rows
+// whose pivot or factor lies outside the ranges of VectorRow.
 #include <immintrin.h>
 
 #include <bit>
 #include <cstdint>
 
+#include "core/avx2_arithmetic.h"
+#include "core/extended.h"
 #include "core/row_update.h"
 #include "core/vector_row.h"
 
-#define CALC_MATRIX_AVX2 __attribute__((target("avx2,fma")))
-
 namespace {
-
-// What one row's update shares among its blocks.
-struct RowConstants {
-  __m256d minus_ratio_high, minus_ratio_low;
-  // The bits of the least and the greatest safe magnitude of b.
-  __m256i b_low, b_high;
-};
-
-CALC_MATRIX_AVX2 inline __m256i Bits(__m256d x) {
-  return _mm256_castpd_si256(x);
-}
-
-// The approximation's result, and in `settled` one bit per lane (lane i at
-// bit i) for the lanes proven to give the x87 result. With kEveryBSafe,
-// every b is known to be safe.
-template <bool kEveryBSafe>
-CALC_MATRIX_AVX2 inline __m256d Approximation(__m256d a, __m256d b,
-                                              const RowConstants& row,
-                                              int& settled) {
-  const __m256d minus_qh = _mm256_mul_pd(b, row.minus_ratio_high);
-  const __m256d minus_qe = _mm256_fmsub_pd(b, row.minus_ratio_high, minus_qh);
-  const __m256d minus_ql = _mm256_fmadd_pd(b, row.minus_ratio_low, minus_qe);
-  const __m256d s = _mm256_add_pd(a, minus_qh);
-  const __m256d qh_part = _mm256_sub_pd(s, a);
-  const __m256d a_part = _mm256_sub_pd(s, qh_part);
-  const __m256d t =
-      _mm256_add_pd(_mm256_sub_pd(a, a_part), _mm256_sub_pd(minus_qh, qh_part));
-  const __m256d y_low = _mm256_add_pd(t, minus_ql);
-  const __m256d sign = _mm256_set1_pd(-0.0);
-  const __m256d win =
-      _mm256_fmadd_pd(_mm256_andnot_pd(sign, minus_qh), _mm256_set1_pd(2.0),
-                      _mm256_andnot_pd(sign, s));
-  const __m256d window = _mm256_set1_pd(kCertifiedWindow);
-  const __m256d below = _mm256_add_pd(s, _mm256_fnmadd_pd(win, window, y_low));
-  const __m256d above = _mm256_add_pd(s, _mm256_fmadd_pd(win, window, y_low));
-  __m256i ok = Bits(_mm256_cmp_pd(_mm256_sub_pd(above, below),
-                                  _mm256_setzero_pd(), _CMP_EQ_OQ));
-  if constexpr (kEveryBSafe) {
-    settled = _mm256_movemask_pd(_mm256_castsi256_pd(ok));
-    return below;
-  }
-  const __m256i b_magnitude = Bits(_mm256_andnot_pd(sign, b));
-  const __m256i unsafe_b =
-      _mm256_or_si256(_mm256_cmpgt_epi64(row.b_low, b_magnitude),
-                      _mm256_cmpgt_epi64(b_magnitude, row.b_high));
-  const __m256d zero_b = _mm256_cmp_pd(b, _mm256_setzero_pd(), _CMP_EQ_OQ);
-  ok = _mm256_or_si256(_mm256_andnot_si256(unsafe_b, ok), Bits(zero_b));
-  settled = _mm256_movemask_pd(_mm256_castsi256_pd(ok));
-  return _mm256_blendv_pd(below, s, zero_b);
-}
 
 // Redoes the lanes of the block at row[0 .. 3] that `settled` leaves, from
 // the elements as they were, in `a`; returns how many there were. Inlined:

@@ -92,16 +92,16 @@ bool Usable(RowUpdateChoice choice) {
 RowUpdates RowUpdatesFor(RowUpdateChoice choice) {
   switch (choice) {
     // Two rows at a time where they can: a call's fixed cost is that of
-    // about a hundred elements for the AVX-512 update. Its panel steps
-    // take eight rows at a time across the rows, whose panel parts are
-    // shorter than a vector update gains on.
+    // about a hundred elements for the AVX-512 update. The panel steps
+    // take a vector's rows at a time across the rows, whose panel parts
+    // are shorter than a vector update gains on.
     case RowUpdateChoice::kAvx512:
       return {UpdateRowByLength<UpdateRowAvx512, 32>,
               UpdateRowPairByLength<UpdateRowPairAvx512, 32>,
               UpdatePanelAvx512};
     case RowUpdateChoice::kAvx2:
       return {UpdateRowByLength<UpdateRowAvx2, 16>,
-              UpdateRowPairByLength<UpdateRowPairAvx2, 16>};
+              UpdateRowPairByLength<UpdateRowPairAvx2, 16>, UpdatePanelAvx2};
     case RowUpdateChoice::kAuto:
     case RowUpdateChoice::kScalar:
       break;

@@ -1,5 +1,5 @@
 # The window of the AVX2 and NEON row updates' certified approximation
-# (core/row_update_avx2.cc, core/row_update_neon.cc, whose signs differ
+# (core/avx2_arithmetic.h, core/row_update_neon.cc, whose signs differ
 # and change no magnitude): the approximation of core/vector_row.h with
 # its ends below = RN(s + RN(y_low - kWindow win)) and above = RN(s +
 # RN(y_low + kWindow win)), win = RN(|qh| 2 + |s|), enclose the x87 value

@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                      RowUpdateChoice::kAvx2,
                      {UpdateRowAvx2,
                       row_update_sampling::UpdateRowInPairs<UpdateRowPairAvx2>},
-                     UpdateRowPairAvx2}),
+                     UpdateRowPairAvx2,
+                     UpdatePanelAvx2}),
 #elif defined(__aarch64__)
     testing::Values(VectorUpdate{
         "Neon", RowUpdateChoice::kNeon, {UpdateRowNeon}}),
@@ -985,9 +986,9 @@ TEST_P(RowUpdateTest, WholeEliminationsAgreeWithX87) {
 }
 
 // Systems whose panels' lanes leave the panel update's approximation (and
-// the rows' the row update's), each for one reason, of 29 unknowns (blocks
-// of eight rows and a partial one, the pivot row in every lane) and of 300
-// (more than one group of 32 blocks of rows), which the software extended
+// the rows' the row update's), each for one reason, of 29 unknowns (whole
+// vectors of rows and a partial one, the pivot row in every lane) and of
+// 300 (more than one group of blocks of rows), which the software extended
 // format and emulators leave out as LargeEliminationAgreesWithX87 does.
 TEST_P(RowUpdateTest, PanelsThatLeaveTheApproximationAgreeWithX87) {
   const double nan = std::bit_cast<double>(uint64_t{0x7FF800000000ABCD});
