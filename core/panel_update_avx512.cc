@@ -91,16 +91,26 @@ struct EightRows {
   RowConstants constants;
 };
 
-CALC_MATRIX_AVX512 inline EightRows RowsAt(const double* column, int32_t r,
-                                           int32_t end, int32_t pivot_index,
-                                           const PivotStep& step) {
+// The factors of the block of eight at column + r, zero beyond end, and in
+// `lanes` EightRows's lanes.
+CALC_MATRIX_AVX512 inline __m512d StepFactors(const double* column, int32_t r,
+                                              int32_t end, int32_t pivot_index,
+                                              __mmask8& lanes) {
   const __mmask8 in_range =
       end - r >= 8 ? 0xFF : static_cast<__mmask8>((1u << (end - r)) - 1);
   const __m512d factor = _mm512_maskz_load_pd(in_range, column + r);
-  __mmask8 lanes = _mm512_mask_cmp_pd_mask(in_range, factor,
-                                           _mm512_setzero_pd(), _CMP_NEQ_UQ);
+  lanes = _mm512_mask_cmp_pd_mask(in_range, factor, _mm512_setzero_pd(),
+                                  _CMP_NEQ_UQ);
   if (pivot_index >= r && pivot_index < r + 8)
     lanes &= static_cast<__mmask8>(~(1u << (pivot_index - r)));
+  return factor;
+}
+
+CALC_MATRIX_AVX512 inline EightRows RowsAt(const double* column, int32_t r,
+                                           int32_t end, int32_t pivot_index,
+                                           const PivotStep& step) {
+  __mmask8 lanes;
+  const __m512d factor = StepFactors(column, r, end, pivot_index, lanes);
   const __mmask8 vector =
       step.vector_pivot ? Compare<_CMP_LE_OQ>(lanes, Abs(factor), DBL_MAX) : 0;
   __mmask8 approximate;
@@ -209,10 +219,11 @@ CALC_MATRIX_AVX512 void UpdatePanel(double* column, int32_t stride,
                       block_left[c - first], rows);
       }
     }
-    for (int32_t r = group; r < group_end; r += 8)
-      _mm512_mask_store_pd(column + r,
-                           RowsAt(column, r, end, pivot_index, step).lanes,
-                           _mm512_setzero_pd());
+    for (int32_t r = group; r < group_end; r += 8) {
+      __mmask8 lanes;
+      StepFactors(column, r, end, pivot_index, lanes);
+      _mm512_mask_store_pd(column + r, lanes, _mm512_setzero_pd());
+    }
   }
 }
 
